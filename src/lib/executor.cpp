@@ -1,0 +1,56 @@
+#include "lib/executor.hpp"
+
+#include <exception>
+#include <string>
+
+#include "lib/panic.hpp"
+
+namespace orlenta {
+
+Executor::Executor(std::size_t threads) {
+    if (threads == 0) threads = 1;
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+Executor::~Executor() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void Executor::post(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+}
+
+void Executor::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        run_guarded(job, "src/lib/executor.cpp");
+    }
+}
+
+void run_guarded(const std::function<void()>& job, const char* location) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        log_panic(location, e.what());
+    } catch (...) {
+        log_panic(location, std::nullopt);
+    }
+}
+
+}  // namespace orlenta
