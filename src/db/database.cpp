@@ -22,29 +22,31 @@ constexpr const char* kMainSettings =
 constexpr const char* kReadSettings = "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16000; PRAGMA busy_timeout = 3000;";
 
 // The library takes UTF-8 text ending in a NUL, so a NUL inside or invalid UTF-8 cannot be passed on.
-DbResult<void> check_path(const std::filesystem::path& path) {
+// The system library reads names that begin with "file:" as URIs, whose query can change how the
+// file is opened; a relative one is made to name the plain file instead.
+DbResult<std::filesystem::path> library_path(const std::filesystem::path& path) {
     const std::string& text = path.native();
     if (text.find('\0') != std::string::npos)
         return std::unexpected(SqliteError{SQLITE_CANTOPEN, "la ruta contiene un carácter NUL"});
     if (!g_utf8_validate_len(text.data(), text.size(), nullptr))
         return std::unexpected(SqliteError{SQLITE_CANTOPEN, "la ruta no es Unicode válido"});
-    return {};
+    if (text.starts_with("file:")) return std::filesystem::path(".") / path;
+    return path;
 }
 
 DbResult<Connection> open_main(const std::filesystem::path& path) {
-    ORLENTA_TRY(check_path(path));
-    auto conn = ORLENTA_TRY(Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    auto conn = ORLENTA_TRY(Connection::open(ORLENTA_TRY(library_path(path)), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     ORLENTA_TRY(conn.exec(kMainSettings));
     return conn;
 }
 
 // A compacted copy of the database as it is, replacing an earlier copy of the same version.
 DbResult<void> copy_before_migrating(Connection& conn, const std::filesystem::path& path, std::uint32_t version) {
-    auto copy = pre_migration_copy_path(path, version);
+    auto copy = ORLENTA_TRY(library_path(pre_migration_copy_path(path, version)));
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
     auto stmt = ORLENTA_TRY(conn.prepare("VACUUM INTO ?1"));
-    stmt.bind(1, copy.string());
+    stmt.bind(1, copy.native());
     return stmt.run();
 }
 
@@ -78,8 +80,7 @@ AppResult<Connection> open_database(const std::filesystem::path& path) {
 }
 
 DbResult<Connection> open_read_connection(const std::filesystem::path& path) {
-    ORLENTA_TRY(check_path(path));
-    auto conn = ORLENTA_TRY(Connection::open(path, SQLITE_OPEN_READONLY));
+    auto conn = ORLENTA_TRY(Connection::open(ORLENTA_TRY(library_path(path)), SQLITE_OPEN_READONLY));
     ORLENTA_TRY(conn.exec(kReadSettings));
     return conn;
 }
