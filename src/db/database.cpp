@@ -72,9 +72,13 @@ std::filesystem::path pre_migration_copy_path(const std::filesystem::path& path,
     return path.parent_path() / (name + ".pre-v" + std::to_string(version) + ".bak");
 }
 
+AppError open_failure(const SqliteError& error) {
+    return AppError::message("No se pudo abrir la base de datos (" + error.message + ")");
+}
+
 AppResult<Connection> open_database(const std::filesystem::path& path) {
     auto conn = open_and_migrate(path);
-    if (!conn) return std::unexpected(AppError::message("No se pudo abrir la base de datos (" + conn.error().message + ")"));
+    if (!conn) return std::unexpected(open_failure(conn.error()));
     if (!passes_quick_check(*conn)) return std::unexpected(AppError::message(kDamagedDatabaseText));
     return std::move(*conn);
 }

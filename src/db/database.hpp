@@ -10,6 +10,9 @@ namespace orlenta::db {
 
 inline constexpr const char* kDamagedDatabaseText = "La base de datos está dañada";
 
+// The failure of opening the library: "No se pudo abrir la base de datos (" + the library's text + ")".
+AppError open_failure(const SqliteError& error);
+
 // Opens or creates the file, applies the main connection's settings, copies an older database
 // aside, migrates it and checks its integrity. Fails with a message error: "No se pudo abrir la
 // base de datos (…)" or "La base de datos está dañada".
