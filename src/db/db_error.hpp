@@ -38,4 +38,9 @@ using StoreResult = std::expected<T, DbError>;
 
 inline AppError to_app_error(const DbError& e) { return AppError::message(e.text()); }
 
+// A storage error carried inside a database error, with the storage error's text.
+inline SqliteError to_database_error(const DbError& e) {
+    return {e.kind == DbError::Kind::Sqlite ? e.sqlite.code : SQLITE_ERROR, e.text()};
+}
+
 }  // namespace orlenta::db

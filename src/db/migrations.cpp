@@ -13,10 +13,7 @@ DbResult<void> run_data_migrations(Connection& conn, std::uint32_t from_version)
     if (from_version <= 5) ORLENTA_TRY(seed_builtin_themes(conn));
     if (from_version <= 4) {
         // The services migration fails with the storage error; its text becomes the database error's.
-        if (auto r = migrate_legacy_services(conn); !r) {
-            int code = r.error().kind == DbError::Kind::Sqlite ? r.error().sqlite.code : SQLITE_ERROR;
-            return std::unexpected(SqliteError{code, r.error().text()});
-        }
+        if (auto r = migrate_legacy_services(conn); !r) return std::unexpected(to_database_error(r.error()));
     }
     return {};
 }

@@ -51,13 +51,15 @@ INSERT INTO themes (id, uuid, name, data) VALUES (1, 'mine', 'Mío', '{}');
 )sql");
 }
 
-// A database file at `version` with rows, written and closed as an older program would leave it.
-void write_database(const std::filesystem::path& path, int version) {
+// A database file at `version` with rows, written and closed as an older program would leave it;
+// `then` runs last.
+void write_database(const std::filesystem::path& path, int version, const std::string& then = "") {
     auto conn = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     ASSERT_TRUE(conn.has_value());
     exec_ok(*conn, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;");
     for (int step = 1; step <= version; ++step) ASSERT_TRUE(apply_schema_step(*conn, step).has_value());
     add_rows(*conn, version);
+    if (!then.empty()) exec_ok(*conn, then);
 }
 
 Connection open_plain(const std::filesystem::path& path) {
@@ -133,11 +135,7 @@ TEST(Migrate, CurrentAndNewerDatabasesAreLeftAlone) {
     for (int stored : {7, 9}) {
         orlenta::testing::TempDir dir;
         auto path = dir.path() / "orlenta.db";
-        write_database(path, 7);
-        {
-            auto conn = Connection::open(path, SQLITE_OPEN_READWRITE);
-            exec_ok(*conn, "DELETE FROM alert_templates; PRAGMA user_version = " + std::to_string(stored));
-        }
+        write_database(path, 7, "DELETE FROM alert_templates; PRAGMA user_version = " + std::to_string(stored));
         auto conn = open_database(path);
         ASSERT_TRUE(conn.has_value()) << conn.error().detail;
         EXPECT_EQ(*read_user_version(*conn), static_cast<std::uint32_t>(stored));
@@ -151,11 +149,7 @@ TEST(Migrate, CurrentAndNewerDatabasesAreLeftAlone) {
 TEST(Migrate, FailingSchemaStepLeavesOldVersionAndCopy) {
     orlenta::testing::TempDir dir;
     auto path = dir.path() / "orlenta.db";
-    write_database(path, 4);
-    {
-        auto conn = Connection::open(path, SQLITE_OPEN_READWRITE);
-        exec_ok(*conn, "CREATE TABLE service_items (x INTEGER)");
-    }
+    write_database(path, 4, "CREATE TABLE service_items (x INTEGER)");
     auto conn = open_database(path);
     ASSERT_FALSE(conn.has_value());
     EXPECT_EQ(conn.error().kind, AppError::Kind::Message);
@@ -193,11 +187,10 @@ TEST(Migrate, FailingDataMigrationRollsBackEveryStep) {
 TEST(Migrate, NegativeVersionIsReadAsNewAndFailsOnExistingTables) {
     orlenta::testing::TempDir dir;
     auto path = dir.path() / "orlenta.db";
-    write_database(path, 2);
+    write_database(path, 2, "PRAGMA user_version = -3");
     {
-        auto conn = Connection::open(path, SQLITE_OPEN_READWRITE);
-        exec_ok(*conn, "PRAGMA user_version = -3");
-        EXPECT_EQ(*read_user_version(*conn), 0u);
+        auto before = open_plain(path);
+        EXPECT_EQ(*read_user_version(before), 0u);
     }
     auto conn = open_database(path);
     ASSERT_FALSE(conn.has_value());

@@ -53,6 +53,7 @@ TEST(DbError, Texts) {
         auto app = to_app_error(c.error);
         EXPECT_EQ(app.kind, AppError::Kind::Message);
         EXPECT_EQ(app.detail, c.text);
+        EXPECT_EQ(to_database_error(c.error).message, c.text);
     }
 }
 
