@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "db/migrations.hpp"
+#include "db/schema.hpp"
 
 namespace orlenta::db {
 namespace {
@@ -53,7 +54,7 @@ DbResult<void> copy_before_migrating(Connection& conn, const std::filesystem::pa
 DbResult<Connection> open_and_migrate(const std::filesystem::path& path) {
     auto conn = ORLENTA_TRY(open_main(path));
     auto version = ORLENTA_TRY(read_user_version(conn));
-    if (version >= 1 && version <= 6) ORLENTA_TRY(copy_before_migrating(conn, path, version));
+    if (version >= 1 && version < kSchemaVersion) ORLENTA_TRY(copy_before_migrating(conn, path, version));
     ORLENTA_TRY(migrate(conn));
     return conn;
 }
