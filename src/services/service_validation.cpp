@@ -47,7 +47,7 @@ bool valid_time(std::string_view time) {
     return number(hours) <= 23 && number(minutes) <= 59;
 }
 
-CheckResult fail(std::string message) { return std::unexpected(std::move(message)); }
+CheckResult fail(std::string message) { return std::unexpected(db::DbError::invalid(std::move(message))); }
 
 CheckResult check_payload(const ItemPayload& payload) {
     if (auto* scripture = std::get_if<ScriptureItem>(&payload.value)) {

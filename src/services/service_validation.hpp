@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/db_error.hpp"
 #include "lib/dispatcher.hpp"
 #include "services/service_items.hpp"
 
@@ -20,8 +21,8 @@ struct ServiceInput {
     bool operator==(const ServiceInput&) const = default;
 };
 
-// The message of the first failing check.
-using CheckResult = std::expected<void, std::string>;
+// The first failing check, as an Invalid storage error holding its message.
+using CheckResult = db::StoreResult<void>;
 
 CheckResult validate_service_input(const ServiceInput& input);
 CheckResult validate_items(const std::vector<ItemRecord>& items);

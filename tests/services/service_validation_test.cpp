@@ -6,7 +6,11 @@
 namespace orlenta::services {
 namespace {
 
-std::string message_of(const CheckResult& result) { return result ? std::string() : result.error(); }
+std::string message_of(const CheckResult& result) {
+    if (result) return {};
+    EXPECT_EQ(result.error().kind, db::DbError::Kind::Invalid);
+    return result.error().text();
+}
 
 TEST(ServiceValidation, HeaderChecksInOrder) {
     const std::string bad_date = "La fecha debe tener el formato AAAA-MM-DD";
