@@ -60,7 +60,7 @@ std::size_t read_tag(const Json& value, std::string_view tag, std::string_view u
     fail_unknown_variant(name, kinds);
 }
 
-std::expected<Json, std::string> parse_document(std::string_view text, std::size_t max_bytes) {
+std::expected<Json, std::string> parse_document(std::string_view text, Duplicates duplicates, std::size_t max_bytes) {
     if (text.size() > max_bytes) {
         return std::unexpected("document too large: " + std::to_string(text.size()) + " bytes, limit " +
                                std::to_string(max_bytes));
@@ -82,7 +82,8 @@ std::expected<Json, std::string> parse_document(std::string_view text, std::size
         case E::array_end: --depth; break;
         case E::key: {
             auto name = parsed.get<std::string>();
-            if (!open_objects.back().insert(name).second) throw ReadError("duplicate field `" + name + "`");
+            if (!open_objects.back().insert(name).second && duplicates == Duplicates::Refuse)
+                throw ReadError("duplicate field `" + name + "`");
             break;
         }
         case E::value: break;

@@ -85,9 +85,13 @@ void each_member(const Json& value, std::string_view expected, F&& on_member) {
 std::size_t read_tag(const Json& value, std::string_view tag, std::string_view union_name,
                      std::span<const std::string_view> kinds);
 
-// Parses an outside JSON text: bounded size and nesting, a member given twice refused, nothing
-// but white space after the value. The error is the reader's message.
-std::expected<Json, std::string> parse_document(std::string_view text, std::size_t max_bytes = kMaxDocumentBytes);
+enum class Duplicates { Refuse, KeepLast };
+
+// Parses an outside JSON text: bounded size and nesting, nothing but white space after the value,
+// and a member given twice refused (or, for plain values, the last one kept). The error is the
+// reader's message.
+std::expected<Json, std::string> parse_document(std::string_view text, Duplicates duplicates = Duplicates::Refuse,
+                                                std::size_t max_bytes = kMaxDocumentBytes);
 
 // Runs a throwing reader and turns its fault into the message.
 template <class F>
