@@ -92,6 +92,21 @@ TEST(DataMigrations, ServicesWithAUuidAreLeftAlone) {
     EXPECT_EQ(scalar(conn, "SELECT count(*) FROM service_items"), 0);
 }
 
+TEST(DataMigrations, OversizedOrDeepLegacyDataGivesNoItems) {
+    auto conn = testing::memory_at(4);
+    auto deep = "[" + std::string(300, '[') + std::string(300, ']') + "]";
+    auto big = R"([{"title":")" + std::string(17 * 1024 * 1024, 'a') + R"("}])";
+    auto insert = conn.prepare("INSERT INTO services (name, data) VALUES ('x', ?1)").value();
+    for (const auto& data : {deep, big}) {
+        insert.reset();
+        insert.bind(1, data);
+        ASSERT_TRUE(insert.run());
+    }
+    ASSERT_TRUE(migrate(conn));
+    EXPECT_EQ(scalar(conn, "SELECT count(*) FROM services WHERE uuid IS NOT NULL AND service_date IS NOT NULL"), 2);
+    EXPECT_EQ(scalar(conn, "SELECT count(*) FROM service_items"), 0);
+}
+
 TEST(DataMigrations, AFailureRollsTheWholeRunBack) {
     auto conn = testing::memory_at(4);
     add_legacy_services(conn);
