@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, type MouseEvent, type ReactNode, type RefObject } from "react";
 
 interface Props {
   title: string;
@@ -8,28 +8,47 @@ interface Props {
   children?: ReactNode;
 }
 
-// Open frames, oldest first. One capture listener serves them all, so Escape closes only the
-// topmost dialog and never reaches the console's key handler.
-const openFrames: { close: () => void }[] = [];
-
-function onEscape(event: KeyboardEvent): void {
-  if (event.key !== "Escape" || openFrames.length === 0) return;
-  event.stopPropagation();
-  openFrames[openFrames.length - 1].close();
+// Open frames. One capture listener serves them all, so Escape closes only the topmost dialog and
+// never reaches the console's key handler. The topmost is the last in document order: a dialog
+// opened from another one is nested in it or follows it.
+interface OpenFrame {
+  element: RefObject<HTMLDivElement | null>;
+  close(): void;
 }
 
-function useEscapeToClose(onClose: () => void): void {
+const openFrames = new Set<OpenFrame>();
+
+function topmostFrame(): OpenFrame | undefined {
+  let top: OpenFrame | undefined;
+  for (const frame of openFrames) {
+    const element = frame.element.current;
+    if (!element) continue;
+    const topElement = top?.element.current;
+    if (!topElement || topElement.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) top = frame;
+  }
+  return top;
+}
+
+function onEscape(event: KeyboardEvent): void {
+  if (event.key !== "Escape") return;
+  const top = topmostFrame();
+  if (!top) return;
+  event.stopPropagation();
+  top.close();
+}
+
+function useEscapeToClose(element: RefObject<HTMLDivElement | null>, onClose: () => void): void {
   const latest = useRef(onClose);
   latest.current = onClose;
   useEffect(() => {
-    const entry = { close: () => latest.current() };
-    openFrames.push(entry);
-    if (openFrames.length === 1) window.addEventListener("keydown", onEscape, true);
+    const frame: OpenFrame = { element, close: () => latest.current() };
+    openFrames.add(frame);
+    if (openFrames.size === 1) window.addEventListener("keydown", onEscape, true);
     return () => {
-      openFrames.splice(openFrames.indexOf(entry), 1);
-      if (openFrames.length === 0) window.removeEventListener("keydown", onEscape, true);
+      openFrames.delete(frame);
+      if (openFrames.size === 0) window.removeEventListener("keydown", onEscape, true);
     };
-  }, []);
+  }, [element]);
 }
 
 function dialogSizeClass(wide: boolean, full: boolean): string {
@@ -38,13 +57,14 @@ function dialogSizeClass(wide: boolean, full: boolean): string {
 }
 
 export function ModalFrame({ title, onClose, wide = false, full = false, children }: Props) {
-  useEscapeToClose(onClose);
+  const backdrop = useRef<HTMLDivElement>(null);
+  useEscapeToClose(backdrop, onClose);
   const titleId = useId();
   const onBackdropPress = (event: MouseEvent) => {
     if (event.target === event.currentTarget) onClose();
   };
   return (
-    <div className="fixed inset-0 z-50 grid place-items-center bg-black/70 p-4" onMouseDown={onBackdropPress}>
+    <div ref={backdrop} className="fixed inset-0 z-50 grid place-items-center bg-black/70 p-4" onMouseDown={onBackdropPress}>
       <div
         role="dialog"
         aria-modal="true"
