@@ -7,17 +7,16 @@ interface Props {
 const VIEW_WIDTH = 1176;
 const VIEW_HEIGHT = 226;
 
-// "Orlen" in outline strokes, then the gold mark, a beam of light over "ta" drawn in a 1000-unit
-// square and scaled into place.
+// "ORLEN" in grey and "TA" in gold, both with caps from y 53 to 206. The gold part is drawn in
+// its own units and scaled into place by the transform below.
 const GRAY_PATH =
-  "M113 20C50 20 8 62 8 113s42 93 105 93 105-42 105-93S176 20 113 20Zm0 34c39 0 66 26 66 59s-27 59-66 59-66-26-66-59 27-59 66-59Z" +
-  "M262 24h84c46 0 74 22 74 60 0 28-15 47-40 55l50 63h-45l-45-58h-40v58h-38Zm38 32v56h44c22 0 36-10 36-28s-14-28-36-28Z" +
-  "M470 24h38v146h102v32H470Z" +
-  "M642 24h140v32H680v40h92v32h-92v42h104v32H642Z" +
-  "M814 24h34l96 122V24h38v178h-34l-96-122v122h-38Z";
+  "M10 129.5a90 76.5 0 1 0 180 0a90 76.5 0 1 0-180 0ZM40 129.5a60 46.5 0 1 1 120 0a60 46.5 0 1 1-120 0Z" +
+  "M225 53h80c35 0 58 20 58 45s-18 40-40 43l47 65h-36l-44-62h-35v62h-30ZM255 80v40h48c15 0 26-8 26-20s-11-20-26-20Z" +
+  "M400 53h30v125h80v28H400Z" +
+  "M545 53h125v28h-95v35h85v27h-85v35h97v28H545Z" +
+  "M705 53h30l95 106V53h30v153h-30l-95-106v106h-30Z";
 const GOLD_PATH =
-  "M40 40h920v150H580v770H420V190H40Z" +
-  "M1200 960 1700 40h170l500 920h-175l-110-210h-600l-110 210Zm360-370h440l-220-410Z";
+  "M0 0h1955v451H1203v1849H752V451H0Z" + "M2195 2300 2950 0h445l755 2300h-470l-150-470h-760l-150 470ZM2950 1400h490l-245-760Z";
 
 export function OrlentaLogo({ height = 24, glow = false, className }: Props) {
   const classes = [glow ? "animate-glow" : "", "shrink-0", className ?? ""].join(" ").replace(/\s+/g, " ").trim();
