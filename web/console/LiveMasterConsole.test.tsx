@@ -62,7 +62,7 @@ describe("LiveMasterConsole", () => {
       expect(startupTasks.loadShortcuts).not.toHaveBeenCalled();
       expect(startupTasks.loadThemes).not.toHaveBeenCalled();
       ready = true;
-      await act(async () => vi.advanceTimersByTimeAsync(300));
+      await act(async () => vi.advanceTimersByTimeAsync(4000));
       for (const task of Object.values(startupTasks)) expect(task).toHaveBeenCalledTimes(1);
     } finally {
       vi.useRealTimers();

@@ -12,16 +12,24 @@ describe("waitForBootReady", () => {
     resetShellMock();
   });
 
-  it("keeps probing while the database is not ready, then resolves", async () => {
+  it("keeps probing, less and less often, while the database is not ready, then resolves", async () => {
     vi.useFakeTimers();
     let open = false;
-    answerCommands({ get_pref: () => (open ? null : Promise.reject("la base de datos aún no está lista")) });
+    const probes: number[] = [];
+    answerCommands({
+      get_pref: () => {
+        probes.push(Date.now());
+        return open ? null : Promise.reject("la base de datos aún no está lista");
+      },
+    });
     const ready = vi.fn();
-    waitForBootReady(undefined, 250).ready.then(ready);
-    await vi.advanceTimersByTimeAsync(1000);
+    waitForBootReady(undefined, 250, 1000).ready.then(ready);
+    await vi.advanceTimersByTimeAsync(4000);
     expect(ready).not.toHaveBeenCalled();
+    const gaps = probes.slice(1).map((time, index) => time - probes[index]);
+    expect(gaps).toEqual([250, 500, 1000, 1000, 1000]);
     open = true;
-    await vi.advanceTimersByTimeAsync(250);
+    await vi.advanceTimersByTimeAsync(1000);
     expect(ready).toHaveBeenCalled();
     expect(listenerCount(BOOT_READY_EVENT)).toBe(0);
   });

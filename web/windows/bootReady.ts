@@ -20,7 +20,10 @@ export interface BootWait {
   cancel(): void;
 }
 
-export function waitForBootReady(probe: () => Promise<boolean> = databaseOpen, intervalMs = 250): BootWait {
+// The splash announces the ready event; the probe covers a console that mounts after it, or an
+// event that never arrives. Each failed probe is a logged command failure, so the probes thin out.
+export function waitForBootReady(probe: () => Promise<boolean> = databaseOpen, firstIntervalMs = 250, maxIntervalMs = 4000): BootWait {
+  let intervalMs = firstIntervalMs;
   let cancelled = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let unlisten: (() => void) | undefined;
@@ -37,7 +40,10 @@ export function waitForBootReady(probe: () => Promise<boolean> = databaseOpen, i
   const poll = async () => {
     if (cancelled) return;
     if (await probe()) settle();
-    else if (!cancelled) timer = setTimeout(poll, intervalMs);
+    else if (!cancelled) {
+      timer = setTimeout(poll, intervalMs);
+      intervalMs = Math.min(intervalMs * 2, maxIntervalMs);
+    }
   };
   listen(BOOT_READY_EVENT, () => settle()).then(
     (stop) => (cancelled ? stop() : (unlisten = stop)),
