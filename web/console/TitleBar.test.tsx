@@ -20,6 +20,8 @@ describe("TitleBar", () => {
     render(<TitleBar onAir={false} black={false} />);
     expect(screen.getByRole("banner")).toHaveClass("pl-[84px]");
     expect(screen.queryByRole("button", { name: "Cerrar" })).not.toBeInTheDocument();
-    expect(screen.getByText("Sin servicio abierto")).toBeInTheDocument();
+    expect(screen.getByText("Sin servicio abierto")).toHaveAttribute("data-drag-region");
+    expect(screen.getByRole("banner")).toHaveAttribute("data-drag-region");
+    expect(screen.getByRole("button", { name: "Acerca de Orlenta" })).not.toHaveAttribute("data-drag-region");
   });
 });

@@ -1,7 +1,7 @@
-import type { MouseEvent, ReactNode } from "react";
+import type { ReactNode } from "react";
 import { OrlentaLogo } from "../windows/OrlentaLogo";
 import { invokeCommand } from "../windows/ipc";
-import { currentWindowOps, dragOnOwnBackground } from "../windows/shellOps";
+import { currentWindowOps, dragRegion } from "../windows/shellOps";
 import { frameSources } from "./frameSources";
 import { UpdateBadge } from "./integrations";
 
@@ -54,14 +54,10 @@ const ignore = () => {};
 export function TitleBar({ onAir, black }: { onAir: boolean; black: boolean }) {
   const serviceName = frameSources((state) => state.serviceName);
   const mac = isMacUserAgent();
-  const toggleOnOwnBackground = (event: MouseEvent) => {
-    if (event.target === event.currentTarget) currentWindowOps.toggleMaximize().catch(ignore);
-  };
   return (
     <header
       className={`glass relative z-20 flex h-11 shrink-0 items-center gap-4 border-x-0 border-t-0 pr-3 ${mac ? "pl-[84px]" : "pl-3"}`}
-      onMouseDown={dragOnOwnBackground}
-      onDoubleClick={toggleOnOwnBackground}
+      {...dragRegion}
     >
       <button
         type="button"
@@ -73,10 +69,10 @@ export function TitleBar({ onAir, black }: { onAir: boolean; black: boolean }) {
         <OrlentaLogo height={24} />
       </button>
       <div className="h-4 w-px bg-white/10" />
-      <span className="truncate text-xs font-medium text-zinc-400" onMouseDown={dragOnOwnBackground}>
+      <span className="truncate text-xs font-medium text-zinc-400" {...dragRegion}>
         {serviceName ?? "Sin servicio abierto"}
       </span>
-      <div className="flex flex-1 items-center justify-center gap-2" onMouseDown={dragOnOwnBackground}>
+      <div className="flex flex-1 items-center justify-center gap-2" {...dragRegion}>
         <TallyPill tone="preview" active label="Preview" />
         <TallyPill tone="live" active={onAir} label={liveLabel(onAir, black)} />
       </div>

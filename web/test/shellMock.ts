@@ -21,9 +21,9 @@ export const emit = vi.fn(async (_event: string, _payload?: unknown) => {});
 export const appVersion = vi.fn(async () => "1.4.2");
 export const restart = vi.fn(async () => {});
 export const convertFileSrc = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
-export const openDialog = vi.fn(async (_options: unknown): Promise<string | string[] | null> => null);
-export const saveDialog = vi.fn(async (_options: unknown): Promise<string | null> => null);
-export const askDialog = vi.fn(async (_message: string, _options: unknown) => false);
+export const open = vi.fn(async (_options: unknown): Promise<string | string[] | null> => null);
+export const save = vi.fn(async (_options: unknown): Promise<string | null> => null);
+export const ask = vi.fn(async (_message: string, _options: unknown) => false);
 
 export const currentWindow = {
   label: "main",
@@ -65,7 +65,7 @@ export function resetShellMock(): void {
   vi.clearAllMocks();
   invoke.mockImplementation(async () => null);
   appVersion.mockImplementation(async () => "1.4.2");
-  openDialog.mockImplementation(async () => null);
-  saveDialog.mockImplementation(async () => null);
-  askDialog.mockImplementation(async () => false);
+  open.mockImplementation(async () => null);
+  save.mockImplementation(async () => null);
+  ask.mockImplementation(async () => false);
 }

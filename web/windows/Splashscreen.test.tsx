@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answerCommands, askDialog, Channel, emit, invoke, openDialog, resetShellMock, restart } from "../test/shellMock";
+import { answerCommands, ask, Channel, emit, invoke, open, resetShellMock, restart } from "../test/shellMock";
 import { Splashscreen } from "./Splashscreen";
 
 vi.mock("../shell", () => import("../test/shellMock"));
@@ -114,9 +114,9 @@ describe("Splashscreen", () => {
     });
 
     it("Empezar de cero answered with Cancelar changes nothing", async () => {
-      askDialog.mockResolvedValue(false);
+      ask.mockResolvedValue(false);
       await userEvent.click(screen.getByRole("button", { name: "Empezar de cero" }));
-      expect(askDialog).toHaveBeenCalledWith(
+      expect(ask).toHaveBeenCalledWith(
         "Se apartará la base de datos dañada (no se borra) y Orlenta empezará vacío. Podrás restaurar un respaldo después desde Ajustes → Respaldos.",
         { kind: "warning", title: "Empezar con datos nuevos", okLabel: "Empezar de cero", cancelLabel: "Cancelar" },
       );
@@ -125,7 +125,7 @@ describe("Splashscreen", () => {
     });
 
     it("Empezar de cero confirmed calls start_fresh and boots again", async () => {
-      askDialog.mockResolvedValue(true);
+      ask.mockResolvedValue(true);
       await userEvent.click(screen.getByRole("button", { name: "Empezar de cero" }));
       expect(invoke).toHaveBeenCalledWith("start_fresh", {});
       expect(boots.length).toBe(2);
@@ -134,7 +134,7 @@ describe("Splashscreen", () => {
     });
 
     it("a failed start_fresh shows its text and keeps the actions", async () => {
-      askDialog.mockResolvedValue(true);
+      ask.mockResolvedValue(true);
       bootAnswers({ start_fresh: () => Promise.reject("acceso denegado") });
       await userEvent.click(screen.getByRole("button", { name: "Empezar de cero" }));
       expect(status()).toHaveTextContent("acceso denegado");
@@ -143,10 +143,10 @@ describe("Splashscreen", () => {
     });
 
     it("Restaurar respaldo… with the dialog cancelled calls no command", async () => {
-      openDialog.mockResolvedValue(null);
+      open.mockResolvedValue(null);
       invoke.mockClear();
       await userEvent.click(screen.getByRole("button", { name: "Restaurar respaldo…" }));
-      expect(openDialog).toHaveBeenCalledWith({
+      expect(open).toHaveBeenCalledWith({
         title: "Elegir respaldo",
         multiple: false,
         filters: [{ name: "Respaldo de Orlenta", extensions: ["olbackup"] }],
@@ -156,14 +156,14 @@ describe("Splashscreen", () => {
     });
 
     it("Restaurar respaldo… stages the chosen file and restarts", async () => {
-      openDialog.mockResolvedValue("/home/ana/iglesia.olbackup");
+      open.mockResolvedValue("/home/ana/iglesia.olbackup");
       await userEvent.click(screen.getByRole("button", { name: "Restaurar respaldo…" }));
       expect(invoke).toHaveBeenCalledWith("stage_restore", { path: "/home/ana/iglesia.olbackup" });
       expect(restart).toHaveBeenCalled();
     });
 
     it("a failed restore shows its text", async () => {
-      openDialog.mockResolvedValue("/tmp/x.olbackup");
+      open.mockResolvedValue("/tmp/x.olbackup");
       bootAnswers({ stage_restore: () => Promise.reject("el archivo no es un respaldo de Orlenta") });
       await userEvent.click(screen.getByRole("button", { name: "Restaurar respaldo…" }));
       expect(status()).toHaveTextContent("el archivo no es un respaldo de Orlenta");

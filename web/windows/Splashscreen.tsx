@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { OrlentaLogo } from "./OrlentaLogo";
 import { errorMessage, invokeCommand, ProgressChannel } from "./ipc";
 import { BOOT_READY_EVENT } from "./bootReady";
-import { appVersion, askDialog, dragOnOwnBackground, emit, openDialog, restart } from "./shellOps";
+import { appVersion, askDialog, dragRegion, emit, openDialog, restart } from "./shellOps";
 
 type Phase =
   | { kind: "booting"; percent: number; message: string }
@@ -98,15 +98,13 @@ export function Splashscreen() {
   return (
     <div
       className="relative flex h-screen w-screen flex-col overflow-hidden rounded-2xl border border-white/10 bg-orl-bg"
-      data-drag-region
-      onMouseDown={dragOnOwnBackground}
+      {...dragRegion}
     >
       <div className="grid-pattern pointer-events-none absolute inset-0 [mask-image:radial-gradient(ellipse_at_center,black_35%,transparent_75%)]" />
       <div className="pointer-events-none absolute left-1/2 top-[38%] h-64 w-64 -translate-x-1/2 -translate-y-1/2 rounded-full bg-orl-gold/10 blur-3xl" />
       <div
         className="relative z-10 flex flex-1 flex-col items-center justify-center gap-7 px-10"
-        data-drag-region
-        onMouseDown={dragOnOwnBackground}
+        {...dragRegion}
       >
         <OrlentaLogo height={64} glow />
         <p className="text-[11px] font-medium uppercase tracking-[0.32em] text-zinc-500">Presentation Engine</p>

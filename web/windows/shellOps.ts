@@ -49,9 +49,9 @@ function operation<F extends AnyFn>(owner: unknown, name: string): F {
   }) as F;
 }
 
-export const openDialog = operation<(options: OpenDialogOptions) => Promise<string | string[] | null>>(shell, "openDialog");
-export const saveDialog = operation<(options: SaveDialogOptions) => Promise<string | null>>(shell, "saveDialog");
-export const askDialog = operation<(message: string, options: AskDialogOptions) => Promise<boolean>>(shell, "askDialog");
+export const openDialog = operation<(options: OpenDialogOptions) => Promise<string | string[] | null>>(shell, "open");
+export const saveDialog = operation<(options: SaveDialogOptions) => Promise<string | null>>(shell, "save");
+export const askDialog = operation<(message: string, options: AskDialogOptions) => Promise<boolean>>(shell, "ask");
 
 export const currentWindowOps: WindowOps = {
   minimize: operation(shell.currentWindow, "minimize"),
@@ -63,8 +63,6 @@ export const currentWindowOps: WindowOps = {
 
 export { appVersion, restart, listen, emit } from "../shell";
 
-// Pressing directly on a drag region (not on one of its children) drags the window.
-export function dragOnOwnBackground(event: { target: EventTarget; currentTarget: EventTarget; button: number }): void {
-  if (event.button !== 0 || event.target !== event.currentTarget) return;
-  currentWindowOps.startDragging().catch(() => {});
-}
+// Marks a drag region: the shell drags the window when the element itself (not one of its
+// children) is pressed, and toggles maximise on a double click.
+export const dragRegion = { "data-drag-region": "" } as const;

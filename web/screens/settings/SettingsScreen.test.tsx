@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answerCommands, invoke, resetShellMock, saveDialog } from "../../test/shellMock";
+import { answerCommands, invoke, resetShellMock, save } from "../../test/shellMock";
 import { settingsApi } from "../../console/settingsApi";
 import { AppearancePage } from "./AppearancePage";
 import { BackupsPage } from "./BackupsPage";
@@ -65,7 +65,7 @@ describe("Soporte", () => {
     [1, "Registro guardado (1 archivo). Envíalo a soporte junto con la descripción del problema."],
     [0, "Todavía no hay registros que exportar."],
   ])("reports %i exported files", async (count, text) => {
-    saveDialog.mockResolvedValue(chosen);
+    save.mockResolvedValue(chosen);
     answerCommands({ export_logs: count });
     render(<BackupsPage />);
     await userEvent.click(screen.getByRole("button", { name: "Exportar registro…" }));
@@ -76,12 +76,12 @@ describe("Soporte", () => {
 
   it("offers a stamped default name and shows a failure in the error tone", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true, now: new Date(Date.UTC(2026, 2, 5, 7, 4)) });
-    saveDialog.mockResolvedValue(chosen);
+    save.mockResolvedValue(chosen);
     let fail!: (reason: unknown) => void;
     answerCommands({ export_logs: () => new Promise((_, reject) => (fail = reject)) });
     render(<BackupsPage />);
     await userEvent.click(screen.getByRole("button", { name: "Exportar registro…" }));
-    expect(saveDialog).toHaveBeenCalledWith({
+    expect(save).toHaveBeenCalledWith({
       title: "Guardar registro para soporte",
       defaultPath: "Orlenta-registro-20260305-0704.zip",
       filters: [{ name: "Registro (zip)", extensions: ["zip"] }],
@@ -94,7 +94,7 @@ describe("Soporte", () => {
   });
 
   it("changes nothing when the save dialog is cancelled", async () => {
-    saveDialog.mockResolvedValueOnce(chosen).mockResolvedValueOnce(null);
+    save.mockResolvedValueOnce(chosen).mockResolvedValueOnce(null);
     answerCommands({ export_logs: 2 });
     render(<BackupsPage />);
     await userEvent.click(screen.getByRole("button", { name: "Exportar registro…" }));
