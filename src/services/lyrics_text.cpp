@@ -41,6 +41,23 @@ std::string_view trim(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+std::vector<std::string_view> split_whitespace(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto at = pos;
+        bool space = u_isUWhiteSpace(static_cast<UChar32>(next_char(text, pos)));
+        if (space && start != std::string_view::npos) {
+            pieces.push_back(text.substr(start, at - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = at;
+        }
+    }
+    if (start != std::string_view::npos) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 bool is_alphanumeric(char32_t c) {
     if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
     auto u = static_cast<UChar32>(c);

@@ -9,6 +9,9 @@ namespace orlenta::lyrics {
 // Leading and trailing characters with the White_Space property removed.
 std::string_view trim(std::string_view text);
 
+// The pieces between runs of White_Space characters; none when the text is blank.
+std::vector<std::string_view> split_whitespace(std::string_view text);
+
 // A letter or digit: the Alphabetic property, or a number (Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
 

@@ -1,6 +1,7 @@
 #include "services/song_records.hpp"
 
-#include <stdexcept>
+
+#include "services/song_json.hpp"
 
 namespace orlenta {
 namespace {
@@ -35,18 +36,10 @@ constexpr SourceRow kSourceRows[] = {
 };
 
 template <class Rows, class Project>
-std::string variant_list(const Rows& rows, Project project) {
-    std::string out;
-    for (const auto& row : rows) {
-        if (!out.empty()) out += ", ";
-        out += "`" + std::string(project(row)) + "`";
-    }
-    return out;
-}
-
-const std::string& expect_string(const Json& json, std::string_view what) {
-    if (!json.is_string()) throw std::runtime_error("invalid type: " + std::string(json.type_name()) + ", expected " + std::string(what));
-    return json.get_ref<const std::string&>();
+[[noreturn]] void refuse_variant(std::string_view value, const Rows& rows, Project project) {
+    std::vector<std::string_view> names;
+    for (const auto& row : rows) names.push_back(project(row));
+    song_json::unknown_variant(value, names);
 }
 
 template <class T>
@@ -80,22 +73,22 @@ std::optional<SongSource> parse_song_source(std::string_view json_text) {
 void to_json(Json& json, BlockKind kind) { json = std::string(block_kind_text(kind)); }
 
 void from_json(const Json& json, BlockKind& kind) {
-    const auto& text = expect_string(json, "a block kind");
+    if (!json.is_string()) song_json::invalid_type(json, "a block kind");
+    const auto& text = json.get_ref<const std::string&>();
     auto parsed = parse_block_kind(text);
     if (!parsed)
-        throw std::runtime_error("unknown variant `" + text + "`, expected one of " +
-                                 variant_list(kKindRows, [](const KindRow& r) { return r.text; }));
+        refuse_variant(text, kKindRows, [](const KindRow& r) { return r.text; });
     kind = *parsed;
 }
 
 void to_json(Json& json, SongSource source) { json = std::string(song_source_json_text(source)); }
 
 void from_json(const Json& json, SongSource& source) {
-    const auto& text = expect_string(json, "a song source");
+    if (!json.is_string()) song_json::invalid_type(json, "a song source");
+    const auto& text = json.get_ref<const std::string&>();
     auto parsed = parse_song_source(text);
     if (!parsed)
-        throw std::runtime_error("unknown variant `" + text + "`, expected one of " +
-                                 variant_list(kSourceRows, [](const SourceRow& r) { return r.json_text; }));
+        refuse_variant(text, kSourceRows, [](const SourceRow& r) { return r.json_text; });
     source = *parsed;
 }
 
@@ -107,18 +100,10 @@ void to_json(Json& json, const LyricBlock& block) {
 }
 
 void from_json(const Json& json, LyricBlock& block) {
-    if (!json.is_object()) throw std::runtime_error("invalid type: " + std::string(json.type_name()) + ", expected struct LyricBlock");
-    for (const char* field : {"kind", "number", "lines"})
-        if (!json.contains(field)) throw std::runtime_error(std::string("missing field `") + field + "`");
-    block.kind = json.at("kind").get<BlockKind>();
-    const auto& number = json.at("number");
-    if (!number.is_number_integer() || number.get<std::int64_t>() < 0 || number.get<std::int64_t>() > 65535)
-        throw std::runtime_error("invalid value: " + number.dump() + ", expected u16");
-    block.number = number.get<std::uint16_t>();
-    block.lines.clear();
-    const auto& lines = json.at("lines");
-    if (!lines.is_array()) throw std::runtime_error("invalid type: " + std::string(lines.type_name()) + ", expected a sequence");
-    for (const auto& line : lines) block.lines.push_back(expect_string(line, "a string"));
+    const auto& object = song_json::object(json, "struct LyricBlock");
+    block.kind = song_json::field(object, "kind").get<BlockKind>();
+    block.number = static_cast<std::uint16_t>(song_json::unsigned_value(song_json::field(object, "number"), 65535, "u16"));
+    block.lines = song_json::texts(object, "lines");
 }
 
 std::ostream& operator<<(std::ostream& out, const LyricBlock& block) {
