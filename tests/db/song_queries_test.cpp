@@ -195,7 +195,7 @@ TEST(SongQueryEdges, TagsWordsAndCounts) {
     // Ó sorts before ó byte-wise; Adoración three times and adoración once make one row.
     EXPECT_EQ(seen[1], (std::pair<std::string, std::int64_t>{"ADORACIÓN", 1}));
     EXPECT_EQ(seen[2].second, 4);
-    EXPECT_EQ(seen[4].first, "b");
+    EXPECT_EQ(seen[3].first, "b");
     EXPECT_EQ(*song_repo::count_songs(lib.conn), 6);
 }
 
