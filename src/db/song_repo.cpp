@@ -40,6 +40,7 @@ constexpr const char* kSongRow =
     "FROM songs WHERE id = ?1";
 constexpr const char* kLoadTags = "SELECT tag FROM song_tags WHERE song_id = ?1 ORDER BY tag";
 constexpr const char* kAllSongIds = "SELECT id FROM songs ORDER BY id";
+constexpr const char* kDeleteSong = "DELETE FROM songs WHERE id = ?1";
 constexpr const char* kFindDuplicates =
     "SELECT id, title, content_hash IS NOT NULL AND content_hash = ?1 AS same_lyrics\n"
     "FROM songs\n"
@@ -292,6 +293,8 @@ DbResult<Song> get_song(db::Connection& conn, std::int64_t song_id) {
     song.tags = ORLENTA_TRY(load_tags(conn, song_id));
     return song;
 }
+
+DbResult<void> delete_song(db::Connection& conn, std::int64_t song_id) { return run_for_id(conn, kDeleteSong, song_id); }
 
 DbResult<std::vector<DuplicateCandidate>> find_duplicates(db::Connection& conn, std::string_view title,
                                                           const std::vector<LyricBlock>& blocks,

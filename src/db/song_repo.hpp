@@ -48,6 +48,10 @@ DbResult<std::vector<LyricBlock>> load_blocks(db::Connection& conn, std::int64_t
 // Fails with "Query returned no rows" for an id that names no song.
 DbResult<Song> get_song(db::Connection& conn, std::int64_t song_id);
 
+// Removes the song; blocks and tags go by cascade, the full-text row by trigger. A missing id
+// is no error.
+DbResult<void> delete_song(db::Connection& conn, std::int64_t song_id);
+
 // Up to five songs whose lyrics hash or (ASCII case-folded) title match, same lyrics first.
 DbResult<std::vector<DuplicateCandidate>> find_duplicates(db::Connection& conn, std::string_view title,
                                                           const std::vector<LyricBlock>& blocks,
