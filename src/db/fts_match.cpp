@@ -4,27 +4,33 @@
 
 namespace orlenta::fts {
 
+std::vector<std::string_view> match_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t pos = 0; pos < text.size() && words.size() < kMaxMatchWords;) {
+        auto at = pos;
+        auto c = lyrics::next_char(text, pos);
+        bool word_char = c == U'\'' || lyrics::is_alphanumeric(c);
+        if (word_char && start == std::string_view::npos) start = at;
+        if (!word_char && start != std::string_view::npos) {
+            words.push_back(text.substr(start, at - start));
+            start = std::string_view::npos;
+        }
+    }
+    if (start != std::string_view::npos && words.size() < kMaxMatchWords) words.push_back(text.substr(start));
+    return words;
+}
+
 std::optional<std::string> build_match_expression(std::string_view text) {
+    auto words = match_words(text);
+    if (words.empty()) return std::nullopt;
     std::string expression;
-    std::string word;
-    std::size_t words = 0;
-    auto flush = [&] {
-        if (word.empty()) return;
-        if (words > 0) expression += " AND ";
+    for (auto word : words) {
+        if (!expression.empty()) expression += " AND ";
         expression += '"';
         expression += word;
         expression += "\"*";
-        word.clear();
-        ++words;
-    };
-    for (std::size_t pos = 0; pos < text.size() && words < kMaxMatchWords;) {
-        auto start = pos;
-        auto c = lyrics::next_char(text, pos);
-        if (c == U'\'' || lyrics::is_alphanumeric(c)) word.append(text.substr(start, pos - start));
-        else flush();
     }
-    if (words < kMaxMatchWords) flush();
-    if (words == 0) return std::nullopt;
     return expression;
 }
 

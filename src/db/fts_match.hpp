@@ -4,10 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlenta::fts {
 
 inline constexpr std::size_t kMaxMatchWords = 12;
+
+// The words of a search text: runs of letters, digits and apostrophes, at most the first 12.
+std::vector<std::string_view> match_words(std::string_view text);
 
 // Words are runs of letters, digits and apostrophes; the first 12 become "word"* prefix terms
 // joined with " AND ". Nothing when the text holds no word.

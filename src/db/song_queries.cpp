@@ -75,6 +75,13 @@ constexpr const char* kRowsMatched =
     "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
     "WHERE songs_fts MATCH ?1 AND +songs_fts.rowid IN (SELECT value FROM json_each(?2))";
 
+constexpr const char* kSearchInOneStep =
+    "SELECT s.id, s.title, s.author,\n"
+    "snippet(songs_fts, 3, '[', ']', '…', 10) AS snip,\n"
+    "bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
+    "FROM songs_fts JOIN songs s ON s.id = songs_fts.rowid\n"
+    "WHERE songs_fts MATCH ?1\n"
+    "ORDER BY rank LIMIT ?2";
 constexpr const char* kSearchPage =
     "SELECT s.id, bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
     "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
@@ -234,15 +241,41 @@ DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQu
     return load_rows(conn, match, ids);
 }
 
+namespace {
+
+// A one-letter word has no prefix index: its term list is merged anew by every statement that
+// matches it, which costs more than the snippets of the rows the single statement ranks.
+bool has_one_letter_word(std::string_view text) {
+    for (auto word : fts::match_words(text)) {
+        std::size_t pos = 0;
+        lyrics::next_char(word, pos);
+        if (pos == word.size()) return true;
+    }
+    return false;
+}
+
+DbResult<std::vector<SongSearchHit>> search_in_one_step(db::Connection& conn, const std::string& match, std::uint32_t limit) {
+    auto stmt = ORLENTA_TRY(db::lease(conn, kSearchInOneStep));
+    stmt->bind(1, match).bind(2, static_cast<std::int64_t>(limit));
+    std::vector<SongSearchHit> hits;
+    while (ORLENTA_TRY(stmt->step()))
+        hits.push_back({stmt->int64(0), stmt->text(1), stmt->opt_text(2), stmt->text(3), stmt->real(4)});
+    return hits;
+}
+
+}  // namespace
+
 DbResult<std::vector<SongSearchHit>> search_songs(db::Connection& conn, std::string_view text, std::uint32_t limit) {
     auto match = fts::build_match_expression(text);
     if (!match) return std::vector<SongSearchHit>{};
+    limit = std::min(limit, kMaxSearchLimit);
+    if (has_one_letter_word(text)) return search_in_one_step(conn, *match, limit);
     auto snapshot = ORLENTA_TRY(ReadSnapshot::begin(conn));
     std::vector<std::int64_t> ids;
     std::vector<double> ranks;
     {
         auto stmt = ORLENTA_TRY(db::lease(conn, kSearchPage));
-        stmt->bind(1, *match).bind(2, static_cast<std::int64_t>(std::min(limit, kMaxSearchLimit)));
+        stmt->bind(1, *match).bind(2, static_cast<std::int64_t>(limit));
         while (ORLENTA_TRY(stmt->step())) {
             ids.push_back(stmt->int64(0));
             ranks.push_back(stmt->real(1));
