@@ -150,9 +150,9 @@ DbResult<std::vector<SongListRow>> load_rows(db::Connection& conn, const std::op
     return rows;
 }
 
-Json opt_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
 }  // namespace
+
+using song_json::opt_json;
 
 void to_json(Json& json, SongSort sort) { json = std::string(kSortTexts[static_cast<int>(sort)]); }
 
@@ -182,7 +182,7 @@ void to_json(Json& json, const SongListRow& row) {
     json["author"] = opt_json(row.author);
     json["ccli"] = opt_json(row.ccli);
     json["key"] = opt_json(row.key);
-    json["bpm"] = row.bpm ? Json(*row.bpm) : Json(nullptr);
+    json["bpm"] = opt_json(row.bpm);
     json["tags"] = row.tags;
     json["updatedAt"] = row.updated_at;
     json["snippet"] = opt_json(row.snippet);

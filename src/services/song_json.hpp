@@ -12,6 +12,12 @@
 
 namespace orlenta::song_json {
 
+// An optional value as JSON: null when absent.
+template <class T>
+Json opt_json(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
 // "integer `5`", "string \"x\"", "null" …: a value as the fault descriptions name it.
 std::string describe(const Json& value);
 [[noreturn]] void invalid_type(const Json& value, std::string_view expected);

@@ -42,12 +42,9 @@ template <class Rows, class Project>
     song_json::unknown_variant(value, names);
 }
 
-template <class T>
-Json opt_json(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
+
+using song_json::opt_json;
 
 std::string_view block_kind_text(BlockKind kind) { return kind_row(kind).text; }
 std::string_view block_kind_label(BlockKind kind) { return kind_row(kind).label; }

@@ -187,6 +187,16 @@ TEST(SongQueryEdges, TagsWordsAndCounts) {
     // Thirteen words: the thirteenth is not part of the match.
     EXPECT_EQ(song_repo::search_songs(lib.conn, "uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece", 50)->size(), 1u);
 
+    // Full-text syntax in the text is only ever part of quoted words.
+    for (const char* text : {"\"Canción", "NEAR(canción de", "lyrics:canción", "canción OR x AND", "-canción", "^canción*", "'", "(("}) {
+        auto listed = song_repo::list_songs(lib.conn, {.text = text, .sort = SongSort::Relevance});
+        ASSERT_TRUE(listed.has_value()) << text << ": " << listed.error().message;
+        ASSERT_TRUE(song_repo::search_songs(lib.conn, text, 10).has_value()) << text;
+    }
+    EXPECT_EQ(song_repo::list_songs(lib.conn, {.text = "lyrics:canción"})->size(), 0u);
+    EXPECT_EQ(song_repo::list_songs(lib.conn, {.text = "NEAR(canción de"})->size(), 0u);
+    EXPECT_EQ(song_repo::search_songs(lib.conn, "\"canción\" -de", 10)->size(), 1u);
+
     auto counts = *song_repo::list_tag_counts(lib.conn);
     std::vector<std::pair<std::string, std::int64_t>> seen;
     for (auto& c : counts) seen.emplace_back(c.tag, c.songs);
