@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "db/fts_match.hpp"
+#include "db/song_rank.hpp"
 #include "db/song_statement.hpp"
 #include "services/lyrics_text.hpp"
 #include "services/song_json.hpp"
@@ -23,10 +24,16 @@ constexpr std::string_view kSortTexts[] = {"relevance", "title", "recent", "auth
 // again for every row.
 constexpr const char* kMatchSource = "songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid";
 
-const char* order_text(SongSort sort, bool match) {
+// Ranks with bm25() and the weights title 10, alternative title 5, author 2, lyrics 1, CCLI 3
+// and tags 2, exactly for the rows that can reach the page (see song_rank.hpp).
+[[maybe_unused]] const bool kSongRankRegistered = (song_rank::register_for_new_connections(), true);
+
+std::string order_text(SongSort sort, bool match, int limit_parameter) {
     switch (sort) {
     case SongSort::Relevance:
-        return match ? "bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0), s.title COLLATE NOCASE" : "s.title COLLATE NOCASE";
+        if (!match) return "s.title COLLATE NOCASE";
+        return "song_rank(songs_fts, ?" + std::to_string(limit_parameter) + " + ?" + std::to_string(limit_parameter + 1) +
+               ", 10.0, 5.0, 2.0, 1.0, 3.0, 2.0), s.title COLLATE NOCASE";
     case SongSort::Title: return "s.title COLLATE NOCASE";
     case SongSort::Recent: return "s.updated_at DESC, s.id DESC";
     case SongSort::Author: return "s.author IS NULL, s.author COLLATE NOCASE, s.title COLLATE NOCASE";
@@ -47,7 +54,7 @@ std::string page_sql(bool match, bool tag, SongSort sort) {
                              std::to_string(++parameter) + ")");
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
     sql += " ORDER BY ";
-    sql += order_text(sort, match);
+    sql += order_text(sort, match, parameter + 1);
     sql += " LIMIT ?" + std::to_string(parameter + 1) + " OFFSET ?" + std::to_string(parameter + 2);
     return sql;
 }
@@ -78,12 +85,12 @@ constexpr const char* kRowsMatched =
 constexpr const char* kSearchInOneStep =
     "SELECT s.id, s.title, s.author,\n"
     "snippet(songs_fts, 3, '[', ']', '…', 10) AS snip,\n"
-    "bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
-    "FROM songs_fts JOIN songs s ON s.id = songs_fts.rowid\n"
+    "song_rank(songs_fts, ?2, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
+    "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
     "WHERE songs_fts MATCH ?1\n"
     "ORDER BY rank LIMIT ?2";
 constexpr const char* kSearchPage =
-    "SELECT s.id, bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
+    "SELECT s.id, song_rank(songs_fts, ?2, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
     "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
     "WHERE songs_fts MATCH ?1\n"
     "ORDER BY rank LIMIT ?2";
@@ -235,7 +242,7 @@ DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQu
         int parameter = 0;
         if (match) stmt->bind(++parameter, *match);
         if (tag) stmt->bind(++parameter, *tag);
-        stmt->bind(++parameter, static_cast<std::int64_t>(limit)).bind(++parameter, static_cast<std::int64_t>(offset));
+        stmt->bind(parameter + 1, static_cast<std::int64_t>(limit)).bind(parameter + 2, static_cast<std::int64_t>(offset));
         while (ORLENTA_TRY(stmt->step())) ids.push_back(stmt->int64(0));
     }
     return load_rows(conn, match, ids);

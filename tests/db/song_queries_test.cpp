@@ -138,7 +138,9 @@ TEST_F(SongQueries, ListPagesAndOrders) {
     auto recent = list({.sort = SongSort::Recent, .limit = 500});
     for (std::size_t i = 1; i < recent.size(); ++i) {
         ASSERT_GE(recent[i - 1].updated_at, recent[i].updated_at);
-        if (recent[i - 1].updated_at == recent[i].updated_at) ASSERT_GT(recent[i - 1].id, recent[i].id);
+        if (recent[i - 1].updated_at == recent[i].updated_at) {
+            ASSERT_GT(recent[i - 1].id, recent[i].id);
+        }
     }
     auto by_author = list({.sort = SongSort::Author, .limit = 500});
     auto first_null = std::find_if(by_author.begin(), by_author.end(), [](auto& r) { return !r.author; });
@@ -162,6 +164,36 @@ TEST_F(SongQueries, SearchAgreesWithThePlainStatement) {
         }
     }
     EXPECT_TRUE(song_repo::search_songs(lib.conn, "  ", 10)->empty());
+}
+
+TEST_F(SongQueries, PageRankIsBm25ForThePageAndWorseElsewhere) {
+    for (const char* match : {R"("c"*)", R"("cri"*)", R"("a"* AND "l"*)"}) {
+        for (int page : {1, 5, 40}) {
+            auto stmt = lib.conn.prepare(
+                "SELECT song_rank(songs_fts, ?2, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0), bm25(songs_fts, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0)"
+                " FROM songs_fts WHERE songs_fts MATCH ?1");
+            ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
+            stmt->bind(1, match).bind(2, page);
+            std::vector<double> exact;
+            std::vector<std::pair<double, double>> ranked;
+            while (*stmt->step()) {
+                ranked.emplace_back(stmt->real(0), stmt->real(1));
+                exact.push_back(stmt->real(1));
+            }
+            std::sort(exact.begin(), exact.end());
+            ASSERT_GT(exact.size(), static_cast<std::size_t>(page));
+            double worst_in_page = exact[static_cast<std::size_t>(page) - 1];
+            int skipped = 0;
+            for (auto [rank, bm25] : ranked) {
+                if (rank == bm25) continue;
+                ++skipped;
+                EXPECT_GT(rank, worst_in_page) << match;
+            }
+            if (page < 40) {
+                EXPECT_GT(skipped, 0) << match << " " << page;
+            }
+        }
+    }
 }
 
 TEST(SongQueryEdges, TagsWordsAndCounts) {
