@@ -1,6 +1,7 @@
 // The list and the search run in two steps inside one read snapshot: first the ordered ids of
 // the page, then the rows of those ids with their tags and snippets. The snippet and the tag
-// subquery thus run for the page only, never for every match.
+// subquery thus run for the page only, never for every match. The rows and their order are
+// those of one plain statement per request; only the work done for rows outside the page goes.
 #include "db/song_queries.hpp"
 
 #include <algorithm>
