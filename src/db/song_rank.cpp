@@ -133,7 +133,7 @@ void song_rank_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_c
     sqlite3_result_double(ctx, -1.0 * score);
 }
 
-int install(sqlite3* db, const char**, const sqlite3_api_routines*) {
+int install(sqlite3* db, char**, const sqlite3_api_routines*) {
     fts5_api* api = nullptr;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return SQLITE_OK;

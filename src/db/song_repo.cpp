@@ -1,5 +1,7 @@
 #include "db/song_repo.hpp"
 
+#include <algorithm>
+
 #include <uuid/uuid.h>
 
 #include "db/song_statement.hpp"
