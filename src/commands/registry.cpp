@@ -1,11 +1,13 @@
 #include "commands/registry.hpp"
 
 #include "commands/services/register.hpp"
+#include "commands/songs/song_commands.hpp"
 
 namespace orlenta::commands {
 
 CommandTable build_command_table() {
     CommandTable table;
+    songs::register_commands(table);
     services::register_commands(table);
     return table;
 }

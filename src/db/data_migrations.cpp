@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/service_repo.hpp"
+#include "db/song_repo.hpp"
 #include "services/json_reading.hpp"
 
 namespace orlenta::db {
@@ -85,8 +86,7 @@ StoreResult<std::vector<LegacyService>> legacy_services(Connection& conn) {
 
 }  // namespace
 
-// FIXME: filled in with the services back end.
-DbResult<void> reindex_all_songs(Connection&) { return {}; }
+DbResult<void> reindex_all_songs(Connection& conn) { return song_repo::reindex_all(conn); }
 
 StoreResult<void> migrate_legacy_services(Connection& conn) {
     auto services = ORLENTA_TRY(legacy_services(conn));

@@ -82,6 +82,11 @@ TEST(DataMigrations, LegacyServicesFromVersion2) {
     add_legacy_services(conn);
     ASSERT_TRUE(migrate(conn));
     expect_migrated(conn);
+    // Every song gets its full-text row back and a lyrics hash when it has lyrics.
+    EXPECT_EQ(rows(conn, "SELECT rowid, title, lyrics FROM songs_fts ORDER BY rowid"),
+              (std::vector<std::string>{"12|Santo|Santo, santo, santo", "40|Gloria|"}));
+    EXPECT_EQ(rows(conn, "SELECT id, length(content_hash) FROM songs ORDER BY id"),
+              (std::vector<std::string>{"12|16", "40|NULL"}));
 }
 
 TEST(DataMigrations, ServicesWithAUuidAreLeftAlone) {
