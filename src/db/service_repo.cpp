@@ -3,7 +3,7 @@
 #include <uuid/uuid.h>
 
 #include "services/service_items_json.hpp"
-#include "services/white_space.hpp"
+#include "services/lyrics_text.hpp"
 
 namespace orlenta::db {
 namespace {
@@ -33,7 +33,7 @@ private:
 // The stored form of an optional header text: trimmed, and NULL when nothing is left.
 std::optional<std::string> stored_text(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto trimmed = services::trim_white_space(*text);
+    auto trimmed = lyrics::trim(*text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -42,7 +42,7 @@ StoreResult<std::int64_t> insert_header(Connection& conn, const ServiceInput& in
     auto stmt = ORLENTA_TRY(conn.prepare(
         "INSERT INTO services (uuid, name, data, service_date, default_theme, notes) VALUES (?1, ?2, '[]', ?3, ?4, ?5)"));
     stmt.bind(1, new_uuid_v4())
-        .bind(2, services::trim_white_space(input.name))
+        .bind(2, lyrics::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));
@@ -95,7 +95,7 @@ StoreResult<void> update_service(Connection& conn, std::int64_t id, const Servic
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
         "WHERE id = ?1"));
     header.bind(1, id)
-        .bind(2, services::trim_white_space(input.name))
+        .bind(2, lyrics::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));

@@ -5,36 +5,10 @@
 
 namespace orlenta::services::json_reading {
 
-std::string describe(const Json& value) {
-    switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + compact(value);
-    case Json::value_t::array: return "sequence";
-    default: return "map";
-    }
-}
-
-void fail_type(const Json& value, std::string_view expected) {
-    throw ReadError("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
-
 void fail_missing(std::string_view member) { throw ReadError("missing field `" + std::string(member) + "`"); }
 
 void fail_range(const Json& value, std::string_view type) {
     throw ReadError("invalid value: integer `" + value.dump() + "`, expected " + std::string(type));
-}
-
-void fail_unknown_variant(std::string_view given, std::span<const std::string_view> kinds) {
-    std::string message = "unknown variant `" + std::string(given) + "`, expected one of ";
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (i) message += ", ";
-        message += "`" + std::string(kinds[i]) + "`";
-    }
-    throw ReadError(message);
 }
 
 std::string read_string(const Json& value) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lib/json.hpp"
+#include "services/song_json.hpp"
 
 namespace orlenta::services::json_reading {
 
@@ -20,16 +21,18 @@ namespace orlenta::services::json_reading {
 inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxDepth = 128;
 
-// The fault of a reading; what() is the reader's message.
+// The fault of a reading; what() is the reader's message. The shared fault descriptions of
+// song_json throw std::runtime_error too, so readers catch that.
 struct ReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// "null", "integer `5`", "string \"x\"" …: the value found, for wrong-type messages.
-std::string describe(const Json& value);
-[[noreturn]] void fail_type(const Json& value, std::string_view expected);
+// "invalid type: integer `5`, expected a string" …
+[[noreturn]] inline void fail_type(const Json& value, std::string_view expected) { song_json::invalid_type(value, expected); }
+[[noreturn]] inline void fail_unknown_variant(std::string_view given, std::span<const std::string_view> kinds) {
+    song_json::unknown_variant(given, kinds);
+}
 [[noreturn]] void fail_missing(std::string_view member);
-[[noreturn]] void fail_unknown_variant(std::string_view given, std::span<const std::string_view> kinds);
 
 std::string read_string(const Json& value);
 std::optional<std::string> read_optional_string(const Json& value);  // null is absent
@@ -98,7 +101,7 @@ template <class F>
 auto capture(F&& read) -> std::expected<decltype(read()), std::string> {
     try {
         return read();
-    } catch (const ReadError& e) {
+    } catch (const std::runtime_error& e) {
         return std::unexpected(std::string(e.what()));
     }
 }
