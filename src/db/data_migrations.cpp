@@ -7,7 +7,7 @@
 
 #include "db/service_repo.hpp"
 #include "db/song_repo.hpp"
-#include "services/json_reading.hpp"
+#include "services/service_items_strict_json.hpp"
 
 namespace orlenta::db {
 namespace {
@@ -98,7 +98,7 @@ StoreResult<void> migrate_legacy_services(Connection& conn) {
         stamp.bind(1, service.id).bind(2, new_uuid_v4());
         ORLENTA_TRY(stamp.run());
         // Data that does not read as an array leaves the service without items; it is not an error.
-        auto data = services::json_reading::parse_document(service.data, services::json_reading::Duplicates::KeepLast);
+        auto data = services::strict_json::parse_document(service.data, services::strict_json::Duplicates::KeepLast);
         if (!data || !data->is_array()) continue;
         std::vector<ItemRecord> items;
         items.reserve(data->size());

@@ -9,7 +9,7 @@
 #include "db/db_error.hpp"
 #include "db/sqlite.hpp"
 #include "services/service_items.hpp"
-#include "services/service_validation.hpp"
+#include "services/service_items_validation.hpp"
 
 namespace orlenta::db {
 

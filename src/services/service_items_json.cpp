@@ -1,18 +1,16 @@
 #include "services/service_items_json.hpp"
 
-#include "services/json_reading.hpp"
+#include "services/service_items_strict_json.hpp"
 
 namespace orlenta::services {
 namespace {
 
-using namespace json_reading;
+using namespace strict_json;
 
 template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
-
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json tagged(std::string_view tag, std::string_view kind) {
     Json out = Json::object();
@@ -39,9 +37,9 @@ Json slice_mode_to_json(const SliceMode& mode) {
 Json segment_to_json(const Segment& s) {
     Json out = Json::object();
     out["chapter"] = s.chapter;
-    out["verse"] = optional_json(s.verse);
+    out["verse"] = song_json::opt_json(s.verse);
     out["endChapter"] = s.end_chapter;
-    out["endVerse"] = optional_json(s.end_verse);
+    out["endVerse"] = song_json::opt_json(s.end_verse);
     return out;
 }
 
@@ -100,7 +98,7 @@ void add_payload_members(Json& out, const ItemPayload& payload) {
                    [&](const SongItem& p) { out["songId"] = p.song_id; },
                    [&](const ScriptureItem& p) {
                        out["translation"] = p.translation;
-                       out["secondary"] = optional_json(p.secondary);
+                       out["secondary"] = song_json::opt_json(p.secondary);
                        out["book"] = p.book;
                        Json segments = Json::array();
                        for (const auto& s : p.segments) segments.push_back(segment_to_json(s));
@@ -130,7 +128,7 @@ void add_payload_members(Json& out, const ItemPayload& payload) {
                    [&](const AnnouncementItem& p) {
                        out["title"] = p.title;
                        out["body"] = p.body;
-                       out["mediaId"] = optional_json(p.media_id);
+                       out["mediaId"] = song_json::opt_json(p.media_id);
                        out["layout"] = kAnnouncementLayouts[static_cast<std::size_t>(p.layout)];
                    },
                },
@@ -440,7 +438,7 @@ namespace orlenta {
 
 services::ItemRecord RecordReader<services::ItemRecord>::read(const Json& json) {
     auto record = services::item_record_from_value(json);
-    if (!record) throw services::json_reading::ReadError(record.error());
+    if (!record) throw services::strict_json::ReadError(record.error());
     return std::move(*record);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON forms of service items. Members are written in a fixed order whatever order they were
 // read in; an absent optional is written as null, except in the overrides, where it is left out.
-// Readers follow the strict rules of json_reading.hpp and name the first fault.
+// Readers follow the strict rules of service_items_strict_json.hpp and name the first fault.
 #include <expected>
 #include <string>
 #include <string_view>

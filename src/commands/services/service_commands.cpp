@@ -3,7 +3,8 @@
 #include "db/service_repo.hpp"
 #include "lib/app_state.hpp"
 #include "services/service_items_json.hpp"
-#include "services/service_validation.hpp"
+#include "services/song_json.hpp"
+#include "services/service_items_validation.hpp"
 
 namespace orlenta::commands::services {
 namespace {
@@ -23,16 +24,14 @@ auto store(Work&& work) {
     };
 }
 
-Json optional_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 Json meta_json(const db::ServiceMeta& meta) {
     Json out = Json::object();
     out["id"] = meta.id;
     out["uuid"] = meta.uuid;
     out["name"] = meta.name;
-    out["date"] = optional_json(meta.date);
-    out["defaultTheme"] = optional_json(meta.default_theme);
-    out["notes"] = optional_json(meta.notes);
+    out["date"] = song_json::opt_json(meta.date);
+    out["defaultTheme"] = song_json::opt_json(meta.default_theme);
+    out["notes"] = song_json::opt_json(meta.notes);
     out["createdAt"] = meta.created_at;
     out["updatedAt"] = meta.updated_at;
     return out;

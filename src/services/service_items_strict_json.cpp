@@ -1,9 +1,9 @@
-#include "services/json_reading.hpp"
+#include "services/service_items_strict_json.hpp"
 
 #include <set>
 #include <vector>
 
-namespace orlenta::services::json_reading {
+namespace orlenta::services::strict_json {
 
 void fail_missing(std::string_view member) { throw ReadError("missing field `" + std::string(member) + "`"); }
 
@@ -76,4 +76,4 @@ std::expected<Json, std::string> parse_document(std::string_view text, Duplicate
     }
 }
 
-}  // namespace orlenta::services::json_reading
+}  // namespace orlenta::services::strict_json

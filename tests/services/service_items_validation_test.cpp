@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/service_items_json.hpp"
-#include "services/service_validation.hpp"
+#include "services/service_items_validation.hpp"
 
 namespace orlenta::services {
 namespace {

@@ -1,9 +1,9 @@
-#include "services/service_validation.hpp"
+#include "services/service_items_validation.hpp"
 
 #include <string_view>
 #include <unordered_set>
 
-#include "services/json_reading.hpp"
+#include "services/service_items_strict_json.hpp"
 #include "services/lyrics_text.hpp"
 
 namespace orlenta::services {
@@ -104,7 +104,7 @@ CheckResult validate_items(const std::vector<ItemRecord>& items) {
 namespace orlenta {
 
 services::ServiceInput RecordReader<services::ServiceInput>::read(const Json& json) {
-    using namespace services::json_reading;
+    using namespace services::strict_json;
     std::optional<std::string> name;
     services::ServiceInput out;
     each_member(json, "struct ServiceInput", [&](std::string_view member, const Json& v) {
