@@ -68,12 +68,12 @@ void BM_SaveAndLoad200Items(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAndLoad200Items)->Unit(benchmark::kMillisecond);
 
-// A version-2 library: 20,000 songs with four blocks each and 200 services of 25 items stored
-// as JSON lists, half of them naming songs.
-void write_version2_library(const fs::path& path) {
+// A library at `version` (2 or 4): 20,000 songs with four blocks each and 200 services of 25
+// items stored as JSON lists, half of them naming songs.
+void write_library(const fs::path& path, int version) {
     auto conn = db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
     (void)conn.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;");
-    for (int step = 1; step <= 2; ++step) (void)db::apply_schema_step(conn, step);
+    for (int step = 1; step <= version; ++step) (void)db::apply_schema_step(conn, step);
     (void)conn.exec("BEGIN");
     auto song = conn.prepare("INSERT INTO songs (id, uuid, title, author) VALUES (?1, ?2, ?3, 'Autor')").value();
     auto block = conn.prepare("INSERT INTO song_blocks (song_id, kind, number, position, text) VALUES (?1, ?2, ?3, ?4, ?5)").value();
@@ -106,9 +106,10 @@ void write_version2_library(const fs::path& path) {
     (void)conn.exec("COMMIT");
 }
 
-void BM_MigrateVersion2Library(benchmark::State& state) {
+// Version 2 re-indexes every song and converts the services; version 4 converts the services only.
+void BM_MigrateLibrary(benchmark::State& state) {
     auto dir = scratch_dir("migrate");
-    write_version2_library(dir / "template.db");
+    write_library(dir / "template.db", static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(dir / "template.db", dir / "orlenta.db", fs::copy_options::overwrite_existing);
@@ -120,7 +121,7 @@ void BM_MigrateVersion2Library(benchmark::State& state) {
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_MigrateVersion2Library)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MigrateLibrary)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace orlenta
