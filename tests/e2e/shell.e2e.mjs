@@ -1,0 +1,160 @@
+// The real program under WebKitWebDriver: pages, commands, channels, menu events and exit.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const require = createRequire(path.join(root, "web/package.json"));
+const { remote } = await import(pathToFileURL(require.resolve("webdriverio")).href);
+
+const reportPath = process.argv[2] ?? path.join(root, "build/e2e.json");
+const tmp = process.env.ORLENTA_E2E_TMP;
+
+let driver;
+let browser;
+const handles = {}; // label → window handle
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+// Runs a function in the page, with the page's shell interface, and returns its result.
+async function inPage(fn, ...args) {
+  return browser.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const shell = window.__orlentaTest;
+     Promise.resolve((${fn})(shell, ...Array.from(arguments).slice(0, -1)))
+       .then((value) => done({ ok: true, value }), (error) => done({ ok: false, message: String(error) }));`,
+    ...args,
+  );
+}
+
+async function before() {
+  const port = await freePort();
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor(
+    () => new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => { socket.end(); resolve(true); });
+      socket.on("error", () => resolve(false));
+    }),
+    "WebKitWebDriver",
+  );
+  browser = await remote({
+    hostname: "127.0.0.1",
+    port,
+    logLevel: "warn",
+    connectionRetryCount: 0,
+    capabilities: {
+      "wdio:enforceWebDriverClassic": true,
+      "webkitgtk:browserOptions": { binary: path.join(here, "launch.sh"), args: ["--automation"] },
+    },
+  });
+  // Both start windows are there: label them by their page address.
+  await waitFor(async () => {
+    for (const handle of await browser.getWindowHandles()) {
+      await browser.switchToWindow(handle);
+      const url = await browser.getUrl();
+      if (url.includes("window=splash")) handles.splashscreen = handle;
+      if (url.includes("window=main")) handles.main = handle;
+    }
+    return handles.splashscreen && handles.main;
+  }, "the splash and main windows");
+}
+
+async function after() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  if (driver) driver.kill();
+}
+
+test("the splash page is served from the embedded UI and knows its window", async () => {
+  await browser.switchToWindow(handles.splashscreen);
+  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=splash", "address");
+  const text = await waitFor(async () => {
+    const el = await browser.$('[data-window="splash"]');
+    return (await el.isExisting()) && (await el.getText());
+  }, "the splash page");
+  if (!text.includes("splash")) throw new Error(`unexpected page text ${text}`);
+  const label = await inPage((shell) => shell.currentWindow.label);
+  expectEqual(label, { ok: true, value: "splashscreen" }, "label");
+});
+
+test("commands reach the dispatcher; an unknown one is refused by name", async () => {
+  await browser.switchToWindow(handles.main);
+  const unknown = await inPage((shell) => shell.invoke("no_such_command", {}));
+  expectEqual(unknown, { ok: false, message: "Command no_such_command not found" }, "unknown command");
+  const version = await inPage((shell) => shell.appVersion());
+  expectEqual(version, { ok: true, value: "1.0.0" }, "app version");
+});
+
+test("shell operations outside the window's grants are refused", async () => {
+  await browser.switchToWindow(handles.main);
+  const result = await inPage((shell) => shell.invoke("shell:process.exit", { code: 3 }));
+  expectEqual(result, { ok: false, message: "process.exit not allowed on window main" }, "exit");
+});
+
+test("a progress channel delivers every message in order before the reply settles", async () => {
+  await browser.switchToWindow(handles.splashscreen);
+  const result = await inPage(async (shell) => {
+    const seen = [];
+    const channel = new shell.Channel((message) => seen.push(message.n));
+    const answer = await shell.invoke("automation_channel_probe", { count: 200, onEvent: channel });
+    await new Promise((r) => setTimeout(r, 200));
+    return { answer, seen };
+  });
+  if (!result.ok) throw new Error(result.message);
+  expectEqual(result.value.answer, 200, "reply");
+  expectEqual(result.value.seen, Array.from({ length: 200 }, (_, i) => i), "messages");
+});
+
+test("events from one page reach the others", async () => {
+  await browser.switchToWindow(handles.main);
+  await inPage(async (shell) => {
+    window.__seen = [];
+    await shell.listen("e2e://hello", (e) => window.__seen.push(e.payload));
+  });
+  await browser.switchToWindow(handles.splashscreen);
+  await inPage((shell) => shell.emit("e2e://hello", { from: "splash" }));
+  await browser.switchToWindow(handles.main);
+  const seen = await waitFor(async () => {
+    const r = await inPage(() => window.__seen);
+    return r.value?.length ? r.value : null;
+  }, "the event");
+  expectEqual(seen, [{ from: "splash" }], "payload");
+});
+
+test("the menu's Salir sends menu://quit to the pages", async () => {
+  await browser.switchToWindow(handles.splashscreen);
+  await inPage(async (shell) => {
+    window.__menu = [];
+    await shell.listen("menu://quit", (e) => window.__menu.push(e.payload));
+  });
+  // The accelerator goes to the focused splash window, as a person would press it.
+  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Orlenta$", "windowfocus", "--sync", "key", "ctrl+q"]);
+  const seen = await waitFor(async () => {
+    const r = await inPage(() => window.__menu);
+    return r.value?.length ? r.value : null;
+  }, "menu://quit");
+  expectEqual(seen, [null], "payload");
+});
+
+test("closing the main window ends the program with exit code 0", async () => {
+  await browser.switchToWindow(handles.main);
+  await browser.closeWindow().catch(() => {});
+  await waitFor(() => existsSync(path.join(tmp, "exit-code")), "the program to end", 15000);
+  expectEqual(readFileSync(path.join(tmp, "exit-code"), "utf8").trim(), "0", "exit code");
+});
+
+const ok = await runAll(reportPath, { before, after });
+process.exit(ok ? 0 : 1);
