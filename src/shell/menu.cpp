@@ -74,6 +74,8 @@ void ShellApp::set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&
     gtk_application_set_menubar(app_, G_MENU_MODEL(bar));
     if (menubar_) g_object_unref(menubar_);
     menubar_ = bar;
+    // Windows realized before the menu existed look for it again when this setting changes.
+    g_object_notify(G_OBJECT(gtk_settings_get_default()), "gtk-shell-shows-menubar");
 }
 
 void ShellApp::activate_menu_item(const MenuItem& item) {
