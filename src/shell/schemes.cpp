@@ -64,11 +64,22 @@ SoupMessageHeaders* asset_headers() {
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Content-Security-Policy", "sandbox; default-src 'none'; style-src 'unsafe-inline'");
     soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+    // Our pages may read local files with fetch, as they may show them.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges, X-Content-Type-Options");
     return headers;
 }
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* settings = static_cast<const SchemeSettings*>(data);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && std::strcmp(method, "OPTIONS") == 0) {
+        SoupMessageHeaders* headers = asset_headers();
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET, HEAD");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Range");
+        finish_status(request, 204, "No Content", headers);
+        return;
+    }
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string_view path = raw_path ? raw_path : "";
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);

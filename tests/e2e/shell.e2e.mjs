@@ -1,6 +1,6 @@
 // The real program under WebKitWebDriver: pages, commands, channels, menu events and exit.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import net from "node:net";
 import path from "node:path";
@@ -116,6 +116,43 @@ test("a progress channel delivers every message in order before the reply settle
   if (!result.ok) throw new Error(result.message);
   expectEqual(result.value.answer, 200, "reply");
   expectEqual(result.value.seen, Array.from({ length: 200 }, (_, i) => i), "messages");
+});
+
+test("the asset scheme serves files in scope, with ranges, and refuses the rest", async () => {
+  const dataDir = path.join(tmp, "data/com.tamrisk.orlenta/media");
+  mkdirSync(dataDir, { recursive: true });
+  const inside = path.join(dataDir, "clip.bin");
+  writeFileSync(inside, Buffer.from(Array.from({ length: 1000 }, (_, i) => i % 256)));
+  const outside = path.join(tmp, "outside.bin");
+  writeFileSync(outside, "secret");
+  symlinkSync(outside, path.join(dataDir, "link.bin"));
+  await browser.switchToWindow(handles.main);
+  const result = await inPage(async (_shell, inside, outside, link) => {
+    const src = (p) => "asset://localhost/" + encodeURIComponent(p);
+    const get = async (url, headers = {}) => {
+      const response = await fetch(url, { headers });
+      const body = new Uint8Array(await response.arrayBuffer());
+      return {
+        status: response.status,
+        length: body.length,
+        first: body[0] ?? null,
+        range: response.headers.get("content-range"),
+        nosniff: response.headers.get("x-content-type-options"),
+      };
+    };
+    return {
+      whole: await get(src(inside)),
+      part: await get(src(inside), { Range: "bytes=10-19" }),
+      outside: (await get(src(outside))).status,
+      link: (await get(src(link))).status,
+      dots: (await get("asset://localhost/" + encodeURIComponent(inside.replace("/media/", "/media/../../../")) )).status,
+    };
+  }, inside, outside, path.join(dataDir, "link.bin"));
+  if (!result.ok) throw new Error(result.message);
+  const v = result.value;
+  expectEqual(v.whole, { status: 200, length: 1000, first: 0, range: null, nosniff: "nosniff" }, "whole file");
+  expectEqual(v.part, { status: 206, length: 10, first: 10, range: "bytes 10-19/1000", nosniff: "nosniff" }, "range");
+  expectEqual([v.outside, v.link, v.dots], [403, 403, 403], "refusals");
 });
 
 test("events from one page reach the others", async () => {
