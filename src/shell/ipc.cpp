@@ -217,11 +217,7 @@ void ShellApp::window_operation(WindowEntry& entry, const std::string& op, const
         gtk_window_iconify(window);
         answer(nullptr);
     } else if (op == "window.toggle_maximize") {
-        if (entry.state & GDK_WINDOW_STATE_MAXIMIZED) {
-            gtk_window_unmaximize(window);
-        } else {
-            gtk_window_maximize(window);
-        }
+        toggle_maximized(entry);
         answer(nullptr);
     } else if (op == "window.start_dragging") {
         gtk_window_begin_move_drag(window, static_cast<gint>(entry.press_button), entry.press_x, entry.press_y,

@@ -101,13 +101,7 @@ void ShellApp::activate_menu_item(const MenuItem& item) {
         }
         break;
     case MenuRole::Minimize: gtk_window_iconify(entry->window); break;
-    case MenuRole::Maximize:
-        if (entry->state & GDK_WINDOW_STATE_MAXIMIZED) {
-            gtk_window_unmaximize(entry->window);
-        } else {
-            gtk_window_maximize(entry->window);
-        }
-        break;
+    case MenuRole::Maximize: toggle_maximized(*entry); break;
     case MenuRole::CloseWindow: request_close(*entry); break;
     default: break;
     }

@@ -27,6 +27,14 @@ struct WindowEntry {
     guint32 press_time = GDK_CURRENT_TIME;
 };
 
+inline void toggle_maximized(WindowEntry& entry) {
+    if (entry.state & GDK_WINDOW_STATE_MAXIMIZED) {
+        gtk_window_unmaximize(entry.window);
+    } else {
+        gtk_window_maximize(entry.window);
+    }
+}
+
 // The "ipc" script message handler of every view; `data` is the view's WindowEntry.
 gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                         gpointer data);
