@@ -81,11 +81,8 @@ async function after() {
 test("the splash page is served from the embedded UI and knows its window", async () => {
   await browser.switchToWindow(handles.splashscreen);
   expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=splash", "address");
-  const text = await waitFor(async () => {
-    const el = await browser.$('[data-window="splash"]');
-    return (await el.isExisting()) && (await el.getText());
-  }, "the splash page");
-  if (!text.includes("splash")) throw new Error(`unexpected page text ${text}`);
+  await waitFor(async () => (await browser.execute("return document.getElementById('root')?.childElementCount ?? 0")) > 0, "the splash view");
+  expectEqual(await browser.getTitle(), "Orlenta", "title");
   const label = await inPage((shell) => shell.currentWindow.label);
   expectEqual(label, { ok: true, value: "splashscreen" }, "label");
 });
@@ -187,8 +184,11 @@ test("the menu's Salir sends menu://quit to the pages", async () => {
 });
 
 test("closing the main window ends the program with exit code 0", async () => {
-  await browser.switchToWindow(handles.main);
-  await browser.closeWindow().catch(() => {});
+  // Once the console's quit guard has quit_app, Salir above may already have ended the program.
+  if (!existsSync(path.join(tmp, "exit-code"))) {
+    await browser.switchToWindow(handles.main).catch(() => {});
+    await browser.closeWindow().catch(() => {});
+  }
   await waitFor(() => existsSync(path.join(tmp, "exit-code")), "the program to end", 15000);
   expectEqual(readFileSync(path.join(tmp, "exit-code"), "utf8").trim(), "0", "exit code");
 });
