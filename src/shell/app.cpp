@@ -275,7 +275,8 @@ void ShellApp::on_window_destroyed(WindowEntry* entry) {
     g_signal_handlers_disconnect_by_data(entry->window, entry);
     g_object_unref(entry->content);
     windows_.erase(it);
-    if (hooks_.window_event) hooks_.window_event(*this, label, WindowEvent::Destroyed);
+    if (hooks_.window_event)
+        run_guarded([&] { hooks_.window_event(*this, label, WindowEvent::Destroyed); }, "src/shell/app.cpp");
 }
 
 void ShellApp::destroy_window(const std::string& label) {
@@ -289,7 +290,8 @@ bool ShellApp::on_delete_event(WindowEntry& entry) {
 }
 
 void ShellApp::request_close(WindowEntry& entry) {
-    if (hooks_.window_event) hooks_.window_event(*this, entry.label, WindowEvent::CloseRequested);
+    if (hooks_.window_event)
+        run_guarded([&] { hooks_.window_event(*this, entry.label, WindowEvent::CloseRequested); }, "src/shell/app.cpp");
     if (entry.listened.contains(kCloseRequestedEvent)) {
         deliver_event(entry, kCloseRequestedEvent, "null");
         return;

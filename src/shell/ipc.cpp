@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "lib/log.hpp"
+#include "lib/panic.hpp"
 #include "lib/permissions.hpp"
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
@@ -87,7 +88,16 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    entry->app->handle_message(*entry, message, answer);
+    // Nothing may unwind into WebKit: a failure here is a panic record and an error answer.
+    try {
+        entry->app->handle_message(*entry, message, answer);
+    } catch (const std::exception& e) {
+        log_panic("src/shell/ipc.cpp", std::string(e.what()));
+        answer->reject(command_error_reply(AppError::message(std::string("error interno: ") + e.what())));
+    } catch (...) {
+        log_panic("src/shell/ipc.cpp", std::nullopt);
+        answer->reject(command_error_reply(AppError::message("error interno")));
+    }
     return TRUE;
 }
 

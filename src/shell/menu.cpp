@@ -1,5 +1,6 @@
 #include "shell/menu.hpp"
 
+#include "lib/executor.hpp"
 #include "shell/app.hpp"
 #include "shell/window_entry.hpp"
 
@@ -50,7 +51,7 @@ void ShellApp::set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&
             g_signal_connect_data(
                 action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer user) {
                     auto* d = static_cast<ActionData*>(user);
-                    d->app->activate_menu_item(d->item);
+                    run_guarded([d] { d->app->activate_menu_item(d->item); }, "src/shell/menu.cpp");
                 }),
                 data, +[](gpointer user, GClosure*) { delete static_cast<ActionData*>(user); }, GConnectFlags(0));
             g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
