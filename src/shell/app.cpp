@@ -162,6 +162,8 @@ WebKitWebContext* ShellApp::ensure_context() {
 }
 
 void ShellApp::on_activate() {
+    g_set_application_name(context_.package.product_name.c_str());
+    gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
     for (const auto& window : context_.windows) {
         if (auto created = create_window_on_main(window); !created)

@@ -152,6 +152,39 @@ test("the asset scheme serves files in scope, with ranges, and refuses the rest"
   expectEqual([v.outside, v.link, v.dots], [403, 403, 403], "refusals");
 });
 
+test("the page's security policy blocks other hosts and the loopback socket in release builds", async () => {
+  let connections = 0;
+  const server = net.createServer((socket) => {
+    connections += 1;
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await browser.switchToWindow(handles.splashscreen);
+  const result = await inPage(async (_shell, port) => {
+    const violations = [];
+    document.addEventListener("securitypolicyviolation", (e) => violations.push(e.blockedURI));
+    try {
+      new WebSocket(`ws://127.0.0.1:${port}/`);
+    } catch {}
+    await fetch("https://example.invalid/x").catch(() => {});
+    await new Promise((r) => setTimeout(r, 500));
+    return violations;
+  }, port);
+  server.close();
+  if (!result.ok) throw new Error(result.message);
+  if (!result.value.join(" ").includes("example.invalid")) throw new Error(`fetch not blocked: ${result.value}`);
+  expectEqual(connections, 0, "loopback connections");
+});
+
+test("pages cannot navigate away from the program's own pages", async () => {
+  await browser.switchToWindow(handles.splashscreen);
+  await browser.execute("window.open('https://example.invalid/'); location.href = 'https://example.invalid/';");
+  await new Promise((r) => setTimeout(r, 500));
+  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=splash", "address");
+  expectEqual((await browser.getWindowHandles()).length, 2, "windows");
+});
+
 test("events from one page reach the others", async () => {
   await browser.switchToWindow(handles.main);
   await inPage(async (shell) => {
