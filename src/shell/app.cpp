@@ -79,8 +79,9 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    // A new document has its own listeners.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowEntry*>(data)->listened.clear();
+    // A new document has its own listeners. Forgetting them at the start of the load, before any
+    // script of the new document runs, never drops one of its registrations.
+    if (event == WEBKIT_LOAD_STARTED) static_cast<WindowEntry*>(data)->listened.clear();
 }
 
 gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

@@ -201,6 +201,22 @@ test("events from one page reach the others", async () => {
   expectEqual(seen, [{ from: "splash" }], "payload");
 });
 
+test("a reloaded page listens afresh", async () => {
+  await browser.switchToWindow(handles.splashscreen);
+  await browser.refresh();
+  await waitFor(async () => (await browser.execute("return !!window.__orlentaTest")), "the reloaded page");
+  await inPage(async (shell) => {
+    window.__again = [];
+    await shell.listen("e2e://again", (e) => window.__again.push(e.payload));
+  });
+  await inPage((shell) => shell.emit("e2e://again", 7));
+  const seen = await waitFor(async () => {
+    const r = await inPage(() => window.__again);
+    return r.value?.length ? r.value : null;
+  }, "the event after reload");
+  expectEqual(seen, [7], "payload");
+});
+
 test("the menu's Salir sends menu://quit to the pages", async () => {
   await browser.switchToWindow(handles.splashscreen);
   await inPage(async (shell) => {
