@@ -61,16 +61,17 @@ async function before() {
       "webkitgtk:browserOptions": { binary: path.join(here, "launch.sh"), args: ["--automation"] },
     },
   });
-  // Both start windows are there: label them by their page address.
+  // Label the windows by their page address. The splash closes itself once boot is done, so
+  // the tests work in the main window, which lives until the end.
   await waitFor(async () => {
     for (const handle of await browser.getWindowHandles()) {
-      await browser.switchToWindow(handle);
-      const url = await browser.getUrl();
+      await browser.switchToWindow(handle).catch(() => {});
+      const url = await browser.getUrl().catch(() => "");
       if (url.includes("window=splash")) handles.splashscreen = handle;
       if (url.includes("window=main")) handles.main = handle;
     }
-    return handles.splashscreen && handles.main;
-  }, "the splash and main windows");
+    return handles.main;
+  }, "the main window");
 }
 
 async function after() {
@@ -78,13 +79,13 @@ async function after() {
   if (driver) driver.kill();
 }
 
-test("the splash page is served from the embedded UI and knows its window", async () => {
-  await browser.switchToWindow(handles.splashscreen);
-  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=splash", "address");
-  await waitFor(async () => (await browser.execute("return document.getElementById('root')?.childElementCount ?? 0")) > 0, "the splash view");
+test("the main page is served from the embedded UI and knows its window", async () => {
+  await browser.switchToWindow(handles.main);
+  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=main", "address");
+  await waitFor(async () => (await browser.execute("return document.getElementById('root')?.childElementCount ?? 0")) > 0, "the main view");
   expectEqual(await browser.getTitle(), "Orlenta", "title");
   const label = await inPage((shell) => shell.currentWindow.label);
-  expectEqual(label, { ok: true, value: "splashscreen" }, "label");
+  expectEqual(label, { ok: true, value: "main" }, "label");
 });
 
 test("commands reach the dispatcher; an unknown one is refused by name", async () => {
@@ -102,7 +103,7 @@ test("shell operations outside the window's grants are refused", async () => {
 });
 
 test("a progress channel delivers every message in order before the reply settles", async () => {
-  await browser.switchToWindow(handles.splashscreen);
+  await browser.switchToWindow(handles.main);
   const result = await inPage(async (shell) => {
     const seen = [];
     const channel = new shell.Channel((message) => seen.push(message.n));
@@ -160,7 +161,7 @@ test("the page's security policy blocks other hosts and the loopback socket in r
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
-  await browser.switchToWindow(handles.splashscreen);
+  await browser.switchToWindow(handles.main);
   const result = await inPage(async (_shell, port) => {
     const violations = [];
     document.addEventListener("securitypolicyviolation", (e) => violations.push(e.blockedURI));
@@ -178,31 +179,30 @@ test("the page's security policy blocks other hosts and the loopback socket in r
 });
 
 test("pages cannot navigate away from the program's own pages", async () => {
-  await browser.switchToWindow(handles.splashscreen);
+  await browser.switchToWindow(handles.main);
+  const before = (await browser.getWindowHandles()).length;
   await browser.execute("window.open('https://example.invalid/'); location.href = 'https://example.invalid/';");
   await new Promise((r) => setTimeout(r, 500));
-  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=splash", "address");
-  expectEqual((await browser.getWindowHandles()).length, 2, "windows");
+  expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=main", "address");
+  if ((await browser.getWindowHandles()).length > before) throw new Error("a new window opened");
 });
 
-test("events from one page reach the others", async () => {
+test("a page's event reaches every window that listens, its own included", async () => {
   await browser.switchToWindow(handles.main);
   await inPage(async (shell) => {
     window.__seen = [];
     await shell.listen("e2e://hello", (e) => window.__seen.push(e.payload));
   });
-  await browser.switchToWindow(handles.splashscreen);
-  await inPage((shell) => shell.emit("e2e://hello", { from: "splash" }));
-  await browser.switchToWindow(handles.main);
+  await inPage((shell) => shell.emit("e2e://hello", { from: "main" }));
   const seen = await waitFor(async () => {
     const r = await inPage(() => window.__seen);
     return r.value?.length ? r.value : null;
   }, "the event");
-  expectEqual(seen, [{ from: "splash" }], "payload");
+  expectEqual(seen, [{ from: "main" }], "payload");
 });
 
 test("a reloaded page listens afresh", async () => {
-  await browser.switchToWindow(handles.splashscreen);
+  await browser.switchToWindow(handles.main);
   await browser.refresh();
   await waitFor(async () => (await browser.execute("return !!window.__orlentaTest")), "the reloaded page");
   await inPage(async (shell) => {
@@ -217,27 +217,25 @@ test("a reloaded page listens afresh", async () => {
   expectEqual(seen, [7], "payload");
 });
 
-test("the menu's Salir sends menu://quit to the pages", async () => {
-  await browser.switchToWindow(handles.splashscreen);
+test("a menu accelerator sends its menu event to the pages", async () => {
+  await browser.switchToWindow(handles.main);
   await inPage(async (shell) => {
     window.__menu = [];
-    await shell.listen("menu://quit", (e) => window.__menu.push(e.payload));
+    await shell.listen("menu://open-settings", (e) => window.__menu.push(e.payload));
   });
-  // The accelerator goes to the focused splash window, as a person would press it.
-  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Orlenta$", "windowfocus", "--sync", "key", "ctrl+q"]);
+  // Ctrl+, goes to the visible window, as a person would press it. (Salir would start the
+  // console's quit guard, which ends the program.)
+  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Orlenta$", "windowfocus", "--sync", "key", "ctrl+comma"]);
   const seen = await waitFor(async () => {
     const r = await inPage(() => window.__menu);
     return r.value?.length ? r.value : null;
-  }, "menu://quit");
+  }, "menu://open-settings");
   expectEqual(seen, [null], "payload");
 });
 
 test("closing the main window ends the program with exit code 0", async () => {
-  // Once the console's quit guard has quit_app, Salir above may already have ended the program.
-  if (!existsSync(path.join(tmp, "exit-code"))) {
-    await browser.switchToWindow(handles.main).catch(() => {});
-    await browser.closeWindow().catch(() => {});
-  }
+  await browser.switchToWindow(handles.main);
+  await browser.closeWindow().catch(() => {});
   await waitFor(() => existsSync(path.join(tmp, "exit-code")), "the program to end", 15000);
   expectEqual(readFileSync(path.join(tmp, "exit-code"), "utf8").trim(), "0", "exit code");
 });
