@@ -127,39 +127,35 @@ ShellApp::ShellApp(AppContext context, const CommandTable& commands, ShellOption
     };
 }
 
-ShellApp::~ShellApp() {
-    if (menubar_) g_object_unref(menubar_);
-    if (web_context_) g_object_unref(web_context_);
-    if (app_) g_object_unref(app_);
-}
+ShellApp::~ShellApp() = default;
 
 int ShellApp::run() {
     mark_main_thread();
-    app_ = gtk_application_new(context_.package.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
-    g_signal_connect_swapped(app_, "activate", G_CALLBACK(+[](ShellApp* self) { self->on_activate(); }), this);
+    app_ = GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new(context_.package.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+    g_signal_connect_swapped(app_.get(), "activate", G_CALLBACK(+[](ShellApp* self) { self->on_activate(); }), this);
     // The program reads its own arguments; GApplication sees only the program name.
     char* argv0 = options_.argv.empty() ? const_cast<char*>("orlenta") : options_.argv[0].data();
     char* argv[] = {argv0, nullptr};
-    int status = g_application_run(G_APPLICATION(app_), 1, argv);
+    int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     stop_main_calls();
     return exit_code_ != 0 ? exit_code_ : status;
 }
 
 WebKitWebContext* ShellApp::ensure_context() {
-    if (web_context_) return web_context_;
+    if (web_context_) return web_context_.get();
     auto webview_dir = options_.data_dir / "webview";
     auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.package.identifier;
-    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", webview_dir.c_str(), "base-cache-directory",
-        cache_dir.c_str(), nullptr));
-    web_context_ = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    register_schemes(web_context_, &scheme_settings_);
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", webview_dir.c_str(),
+                     "base-cache-directory", cache_dir.c_str(), nullptr)));
+    web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    register_schemes(web_context_.get(), &scheme_settings_);
     if (options_.automation) {
-        webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+        webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+        g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
     }
-    return web_context_;
+    return web_context_.get();
 }
 
 void ShellApp::on_activate() {
@@ -184,7 +180,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
     entry->token = token;
     g_free(token);
 
-    GtkWidget* window = gtk_application_window_new(app_);
+    GtkWidget* window = gtk_application_window_new(app_.get());
     entry->window = GTK_WINDOW(window);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), config.label == "main");
     gtk_window_set_title(entry->window, config.title.c_str());
@@ -217,24 +213,25 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
         gtk_window_set_default_size(entry->window, geometry.width, geometry.height);
     }
 
-    entry->content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(entry->content, "ipc", nullptr);
-    g_signal_connect(entry->content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), entry.get());
+    entry->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = entry->content.get();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), entry.get());
     WebKitUserScript* script = webkit_user_script_new(bridge_script(*entry).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(entry->content, script);
+    webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    WebKitSettings* settings = webkit_settings_new();
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
 #ifdef ORLENTA_DEBUG
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
 #endif
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                              entry->content, "settings", settings, "is-controlled-by-automation",
-                                              options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(settings);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                              "user-content-manager", content, "settings", settings.get(),
+                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                              nullptr));
     entry->view = WEBKIT_WEB_VIEW(view);
     GdkRGBA background{0, 0, 0, config.transparent ? 0.0 : 1.0};
     if (config.background && !config.transparent)
@@ -273,10 +270,9 @@ void ShellApp::on_window_destroyed(WindowEntry* entry) {
     auto it = windows_.find(entry->label);
     if (it == windows_.end() || it->second.get() != entry) return;
     std::string label = entry->label;
-    g_signal_handlers_disconnect_by_data(entry->content, entry);
+    g_signal_handlers_disconnect_by_data(entry->content.get(), entry);
     g_signal_handlers_disconnect_by_data(entry->view, entry);
     g_signal_handlers_disconnect_by_data(entry->window, entry);
-    g_object_unref(entry->content);
     windows_.erase(it);
     if (hooks_.window_event)
         run_guarded([&] { hooks_.window_event(*this, label, WindowEvent::Destroyed); }, "src/shell/app.cpp");
@@ -336,7 +332,7 @@ void ShellApp::emit_to(std::string_view label, std::string_view event, const Jso
 void ShellApp::exit(int code) {
     auto quit = [this, code] {
         exit_code_ = code;
-        g_application_quit(G_APPLICATION(app_));
+        g_application_quit(G_APPLICATION(app_.get()));
     };
     if (on_main_thread()) {
         quit();

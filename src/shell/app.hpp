@@ -17,6 +17,7 @@
 #include "lib/config.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/executor.hpp"
+#include "shell/gobject_ptr.hpp"
 #include "shell/menu.hpp"
 #include "shell/monitors.hpp"
 #include "shell/schemes.hpp"
@@ -92,13 +93,13 @@ private:
     Executor tasks_;
     std::unique_ptr<MonitorSource> monitor_source_;
     SchemeSettings scheme_settings_;
-    GtkApplication* app_ = nullptr;
-    WebKitWebContext* web_context_ = nullptr;
+    GObjectPtr<GtkApplication> app_;
+    GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only
     std::uint64_t next_serial_ = 1;
     int exit_code_ = 0;
     std::function<void(AppHandle&, const std::string&)> menu_handler_;
-    GMenu* menubar_ = nullptr;
+    GObjectPtr<GMenu> menubar_;
 };
 
 }  // namespace orlenta::shell

@@ -54,7 +54,7 @@ void ShellApp::set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&
                     run_guarded([d] { d->app->activate_menu_item(d->item); }, "src/shell/menu.cpp");
                 }),
                 data, +[](gpointer user, GClosure*) { delete static_cast<ActionData*>(user); }, GConnectFlags(0));
-            g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
+            g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
             g_object_unref(action);
             std::string detailed = "app." + name;
             g_menu_append(section, item.text.c_str(), detailed.c_str());
@@ -64,7 +64,7 @@ void ShellApp::set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&
                 GdkModifierType mods = GdkModifierType(0);
                 gtk_accelerator_parse(item.accelerator.c_str(), &key, &mods);
                 // An accelerator GTK cannot read leaves the item without one.
-                if (key != 0) gtk_application_set_accels_for_action(app_, detailed.c_str(), accels);
+                if (key != 0) gtk_application_set_accels_for_action(app_.get(), detailed.c_str(), accels);
             }
         }
         g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
@@ -72,9 +72,8 @@ void ShellApp::set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&
         g_menu_append_submenu(bar, submenu.title.c_str(), G_MENU_MODEL(items));
         g_object_unref(items);
     }
-    gtk_application_set_menubar(app_, G_MENU_MODEL(bar));
-    if (menubar_) g_object_unref(menubar_);
-    menubar_ = bar;
+    gtk_application_set_menubar(app_.get(), G_MENU_MODEL(bar));
+    menubar_ = GObjectPtr<GMenu>::adopt(bar);
     // Windows realized before the menu existed look for it again when this setting changes.
     g_object_notify(G_OBJECT(gtk_settings_get_default()), "gtk-shell-shows-menubar");
 }
@@ -84,7 +83,7 @@ void ShellApp::activate_menu_item(const MenuItem& item) {
         if (menu_handler_) menu_handler_(*this, item.id);
         return;
     }
-    GtkWindow* active = gtk_application_get_active_window(app_);
+    GtkWindow* active = gtk_application_get_active_window(app_.get());
     WindowEntry* entry = nullptr;
     for (auto& [label, e] : windows_)
         if (e->window == active) entry = e.get();

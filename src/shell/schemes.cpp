@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include "shell/asset_scope.hpp"
+#include "shell/gobject_ptr.hpp"
 
 namespace orlenta::shell {
 namespace {
@@ -15,22 +16,20 @@ constexpr std::uint64_t kMaxRangeBytes = 4 * 1024 * 1024;
 
 void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, int status, const char* reason,
             SoupMessageHeaders* headers, const std::string& content_type) {
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_status(response, status, reason);
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream, length));
+    webkit_uri_scheme_response_set_status(response.get(), status, reason);
     if (!content_type.empty()) {
-        webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+        webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
         soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_status(WebKitURISchemeRequest* request, int status, const char* reason, SoupMessageHeaders* headers = nullptr) {
     if (!headers) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    GInputStream* empty = g_memory_input_stream_new();
-    finish(request, empty, 0, status, reason, headers, "text/plain");
-    g_object_unref(empty);
+    auto empty = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new());
+    finish(request, empty.get(), 0, status, reason, headers, "text/plain");
 }
 
 void serve_app(WebKitURISchemeRequest* request, gpointer data) {
@@ -53,10 +52,9 @@ void serve_app(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_append(headers, "Content-Security-Policy", settings->csp.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     gsize size = g_bytes_get_size(bytes);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    finish(request, stream, static_cast<gint64>(size), 200, "OK", headers, mime_type_for(path));
-    g_object_unref(stream);
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
+    finish(request, stream.get(), static_cast<gint64>(size), 200, "OK", headers, mime_type_for(path));
 }
 
 SoupMessageHeaders* asset_headers() {
@@ -94,9 +92,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         case AssetRefusal::NotFound: finish_status(request, 404, "Not Found", asset_headers()); return;
         }
     }
-    GFile* file = g_file_new_for_path(resolved->c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-    g_object_unref(file);
+    auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(resolved->c_str()));
+    auto stream = GObjectPtr<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
     if (!stream) {
         finish_status(request, 404, "Not Found", asset_headers());
         return;
@@ -112,24 +109,23 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     ByteRange range;
     RangeResult kind = range_header ? parse_range(range_header, size, range) : RangeResult::Whole;
     if (kind == RangeResult::Unsatisfiable) {
-        g_object_unref(stream);
         std::string content_range = "bytes */" + std::to_string(size);
         soup_message_headers_append(headers, "Content-Range", content_range.c_str());
         finish_status(request, 416, "Range Not Satisfiable", headers);
         return;
     }
     if (kind == RangeResult::Whole) {
-        finish(request, G_INPUT_STREAM(stream), static_cast<gint64>(size), 200, "OK", headers, type);
-        g_object_unref(stream);
+        finish(request, G_INPUT_STREAM(stream.get()), static_cast<gint64>(size), 200, "OK", headers, type);
         return;
     }
     range.last = std::min(range.last, range.first + kMaxRangeBytes - 1);
     gsize length = range.last - range.first + 1;
     auto* buffer = static_cast<guint8*>(g_malloc(length));
     gsize got = 0;
-    bool ok = g_seekable_seek(G_SEEKABLE(stream), static_cast<goffset>(range.first), G_SEEK_SET, nullptr, nullptr) &&
-              g_input_stream_read_all(G_INPUT_STREAM(stream), buffer, length, &got, nullptr, nullptr) && got == length;
-    g_object_unref(stream);
+    bool ok = g_seekable_seek(G_SEEKABLE(stream.get()), static_cast<goffset>(range.first), G_SEEK_SET, nullptr, nullptr) &&
+              g_input_stream_read_all(G_INPUT_STREAM(stream.get()), buffer, length, &got, nullptr, nullptr) &&
+              got == length;
+    stream.reset();
     if (!ok) {
         g_free(buffer);
         finish_status(request, 404, "Not Found", headers);
@@ -139,10 +135,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size);
     soup_message_headers_append(headers, "Content-Range", content_range.c_str());
     GBytes* bytes = g_bytes_new_take(buffer, length);
-    GInputStream* memory = g_memory_input_stream_new_from_bytes(bytes);
-    finish(request, memory, static_cast<gint64>(length), 206, "Partial Content", headers, type);
-    g_object_unref(memory);
+    auto memory = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
+    finish(request, memory.get(), static_cast<gint64>(length), 206, "Partial Content", headers, type);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/gobject_ptr.hpp"
+
 namespace orlenta::shell {
 
 class ShellApp;
@@ -17,7 +19,7 @@ struct WindowEntry {
     std::uint64_t serial = 0;  // tells a reopened window from the one that had its label
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    WebKitUserContentManager* content = nullptr;
+    GObjectPtr<WebKitUserContentManager> content;
     std::string token;  // known only to the top frame's start-up script
     std::set<std::string, std::less<>> listened;  // events the page listens for
     GdkWindowState state = GdkWindowState(0);
