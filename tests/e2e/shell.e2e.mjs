@@ -102,6 +102,15 @@ test("shell operations outside the window's grants are refused", async () => {
   expectEqual(result, { ok: false, message: "process.exit not allowed on window main" }, "exit");
 });
 
+test("a message without the top frame's token is refused", async () => {
+  await browser.switchToWindow(handles.main);
+  const result = await inPage(() =>
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ token: "guess", cmd: "quit_app", args: {} })),
+  );
+  expectEqual(result.ok, false, "answered");
+  if (!result.message.includes("invalid message")) throw new Error(`unexpected answer ${result.message}`);
+});
+
 test("a progress channel delivers every message in order before the reply settles", async () => {
   await browser.switchToWindow(handles.main);
   const result = await inPage(async (shell) => {
