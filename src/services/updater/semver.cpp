@@ -28,6 +28,7 @@ std::vector<std::string_view> split_dots(std::string_view s) {
 }
 
 bool valid_identifiers(std::string_view s, bool numeric_without_zeros) {
+    if (s.empty()) return false;
     for (auto id : split_dots(s)) {
         if (id.empty()) return false;
         bool ok = std::ranges::all_of(id, [](char c) {
