@@ -1,27 +1,31 @@
 #pragma once
 // Window attributes for AppHandle::create_window.
-// FIXME: minimal stand-in; the compiled-in configuration replaces this file.
-#include <array>
-#include <cstdint>
+// FIXME: minimal stand-in with the fields open_about sets; the compiled-in configuration replaces this file.
+#include <optional>
 #include <string>
 
 namespace orlenta {
 
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+};
+
+// A window as the shell creates it. Sizes are logical pixels.
 struct WindowConfig {
     std::string label;
-    std::string url;  // page under the app scheme, e.g. "index.html?window=about"
-    std::string title;
-    double width = 800, height = 600;  // inner size, logical pixels
+    std::string url = "index.html";  // relative to orlenta://app/
+    std::string title = "Orlenta";
+    int width = 800;
+    int height = 600;
+    bool center = false;
     bool resizable = true;
-    bool minimizable = true;
     bool maximizable = true;
+    bool minimizable = true;
     bool closable = true;
     bool decorations = true;
-    bool shadow = true;
-    bool center = false;
-    bool visible = true;
     bool focus = true;
-    std::array<std::uint8_t, 4> background_color{255, 255, 255, 255};  // RGBA
+    bool visible = true;
+    std::optional<Rgb> background;
 };
 
 }  // namespace orlenta

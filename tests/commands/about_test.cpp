@@ -35,8 +35,9 @@ TEST(OpenAbout, CreatesOneWindowThenBringsItForward) {
     EXPECT_EQ(w.width, 480);
     EXPECT_EQ(w.height, 560);
     EXPECT_FALSE(w.resizable || w.minimizable || w.maximizable || w.decorations);
-    EXPECT_TRUE(w.closable && w.shadow && w.center);
-    EXPECT_EQ(w.background_color, (std::array<std::uint8_t, 4>{11, 11, 11, 255}));
+    EXPECT_TRUE(w.closable && w.center && w.visible && w.focus);
+    ASSERT_TRUE(w.background);
+    EXPECT_EQ((std::array<int, 3>{w.background->r, w.background->g, w.background->b}), (std::array<int, 3>{11, 11, 11}));
 
     ASSERT_TRUE(testing::call(table, app, "open_about").ok);
     EXPECT_EQ(app.created.size(), 1u);

@@ -16,9 +16,8 @@ WindowConfig about_window_config() {
     config.maximizable = false;
     config.closable = true;
     config.decorations = false;
-    config.shadow = true;
     config.center = true;
-    config.background_color = {11, 11, 11, 255};
+    config.background = Rgb{11, 11, 11};  // window and web view, opaque
     return config;
 }
 
