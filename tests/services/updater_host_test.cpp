@@ -176,5 +176,14 @@ TEST(UpdaterHost, RefusesAPlainHttpEndpoint) {
     EXPECT_TRUE(fetcher->requested.empty());
 }
 
+TEST(UpdaterHost, InstallerRunsWithoutAShell) {
+    auto args = DebInstaller::command_line("rel/paquete; rm -rf ~.deb");
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[0], "/usr/bin/pkexec");
+    EXPECT_EQ(args[1], "/usr/bin/apt-get");
+    EXPECT_TRUE(std::filesystem::path(args.back()).is_absolute());
+    EXPECT_TRUE(args.back().ends_with("rel/paquete; rm -rf ~.deb"));
+}
+
 }  // namespace
 }  // namespace orlenta::updater

@@ -74,9 +74,10 @@ export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targ
   if (!combo) return;
   const action = actionForCombo(on.bindings(), combo);
   if (!action || (action.group === "Navegación" && view !== "live")) return;
-  event.preventDefault();
   const live = on.live();
-  if (live) runAction[action.id](live);
+  if (!live) return;
+  event.preventDefault();
+  runAction[action.id](live);
 }
 
 export function useGlobalShortcuts(): void {

@@ -17,16 +17,6 @@ vi.mock("../console/updaterIpc", async (original) => ({
   invokeCommand: ipc.invokeCommand,
 }));
 
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
 beforeEach(() => {
   shell.appVersion.mockReset();
   shell.close.mockClear();
@@ -39,13 +29,13 @@ function row(term: string) {
 
 describe("AboutWindow", () => {
   it("shows … until the version answers, then the version with its commit", async () => {
-    const version = deferred<string>();
-    shell.appVersion.mockReturnValue(version.promise);
+    let answerVersion: (version: string) => void = () => {};
+    shell.appVersion.mockReturnValue(new Promise<string>((resolve) => (answerVersion = resolve)));
     render(<AboutWindow />);
     expect(row("Versión")).toHaveTextContent("…");
     expect(row("Compilación")).toHaveTextContent("…");
     expect(row("Canal")).toHaveTextContent("Estable");
-    await act(async () => version.resolve("1.4.2"));
+    await act(async () => answerVersion("1.4.2"));
     expect(row("Versión").textContent).toMatch(/^1\.4\.2 \([0-9a-f]{7}\)$/);
   });
 
@@ -59,14 +49,12 @@ describe("AboutWindow", () => {
 
   it("checks for updates and shows a line by the status", async () => {
     shell.appVersion.mockResolvedValue("1.0.0");
-    const answers = [
-      deferred<unknown>(),
-      deferred<unknown>(),
-      deferred<unknown>(),
-    ];
-    let call = 0;
+    // Each check waits until the test settles it.
+    let settle: { resolve(value: unknown): void; reject(reason: unknown): void } = { resolve() {}, reject() {} };
     ipc.invokeCommand.mockImplementation((command: string) =>
-      command === "plugin:updater|check" ? answers[call++].promise : Promise.resolve(null),
+      command === "plugin:updater|check"
+        ? new Promise((resolve, reject) => (settle = { resolve, reject }))
+        : Promise.resolve(null),
     );
     render(<AboutWindow />);
     const button = screen.getByRole("button", { name: "Buscar actualizaciones" });
@@ -75,15 +63,15 @@ describe("AboutWindow", () => {
     fireEvent.click(button);
     expect(button).toBeDisabled();
     expect(screen.getByRole("status")).toHaveTextContent("Buscando…");
-    await act(async () => answers[0].resolve(null));
+    await act(async () => settle.resolve(null));
     expect(screen.getByRole("status")).toHaveTextContent("Tienes la versión más reciente.");
 
     fireEvent.click(button);
-    await act(async () => answers[1].resolve({ rid: 3, currentVersion: "1.0.0", version: "1.4.2", date: null, body: null }));
+    await act(async () => settle.resolve({ rid: 3, currentVersion: "1.0.0", version: "1.4.2", date: null, body: null }));
     expect(screen.getByRole("status")).toHaveTextContent("Hay una versión nueva: 1.4.2. Se instala desde la ventana principal.");
 
     fireEvent.click(button);
-    await act(async () => answers[2].reject("sin red"));
+    await act(async () => settle.reject("sin red"));
     expect(screen.getByRole("status")).toHaveTextContent("No se pudo consultar. Revisa tu conexión.");
     expect(button).toBeEnabled();
   });
