@@ -101,7 +101,7 @@ describe("ShortcutsPage", () => {
     expect(reset).toBeDisabled();
   });
 
-  it("shows load and save failures and keeps the old bindings", async () => {
+  it("shows a failed save and keeps the old bindings", async () => {
     stored = JSON.stringify({ ...defaultBindings, black: ["N"] });
     await renderPage();
     expect(within(row("Pantalla en negro")).getByText("N")).toBeInTheDocument();
@@ -113,6 +113,13 @@ describe("ShortcutsPage", () => {
     expect(within(row("Pantalla en negro")).getByText("N")).toBeInTheDocument();
     fireEvent.click(within(row("Limpiar texto")).getByRole("button", { name: "+ Añadir" }));
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("shows a failed load and keeps the bindings held in the store", async () => {
+    ipc.invokeCommand.mockRejectedValueOnce("la base de datos aún no está lista");
+    await renderPage();
+    expect(screen.getByRole("alert")).toHaveTextContent("la base de datos aún no está lista");
+    expect(within(row("Pantalla en negro")).getByText("B")).toBeInTheDocument();
   });
 
   it("lists the fixed keys", async () => {
