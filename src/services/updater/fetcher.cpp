@@ -52,7 +52,10 @@ std::string transfer_error(CURLcode code, const char* detail) {
     return detail[0] ? std::string(curl_easy_strerror(code)) + ": " + detail : std::string(curl_easy_strerror(code));
 }
 
+bool is_redirect(long status) { return status >= 300 && status <= 399; }
+
 struct JsonSink {
+    CURL* curl;
     std::string body;
     bool too_large = false;
 };
@@ -60,6 +63,7 @@ struct JsonSink {
 std::size_t write_json(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<JsonSink*>(user);
     std::size_t n = size * count;
+    if (is_redirect(response_code(sink->curl))) return n;  // the body of a followed redirect
     if (sink->body.size() + n > kMaxManifestBytes) {
         sink->too_large = true;
         return 0;
@@ -93,6 +97,7 @@ std::size_t write_file(char* data, std::size_t size, std::size_t count, void* us
     auto* sink = static_cast<FileSink*>(user);
     std::size_t n = size * count;
     long status = response_code(sink->curl);
+    if (is_redirect(status)) return n;  // the body of a followed redirect
     if (status < 200 || status > 299) return 0;  // reported from the status after the transfer
     if (!sink->started) sink->start();
     if (!sink->failure.empty()) return 0;
@@ -118,7 +123,7 @@ std::expected<HttpResponse, std::string> CurlFetcher::get_json(const std::string
     auto curl = make_curl(url, user_agent_, ca_file_);
     if (!curl) return std::unexpected("no se pudo iniciar libcurl");
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Accept: application/json"));
-    JsonSink sink;
+    JsonSink sink{curl.get()};
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
