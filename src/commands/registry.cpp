@@ -1,7 +1,9 @@
 #include "commands/registry.hpp"
 
+#include "commands/about/register.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
+#include "commands/updater/register.hpp"
 
 namespace orlenta::commands {
 
@@ -9,6 +11,8 @@ CommandTable build_command_table() {
     CommandTable table;
     songs::register_commands(table);
     services::register_commands(table);
+    about::register_commands(table);
+    updater::register_commands(table);
     return table;
 }
 

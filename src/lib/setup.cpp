@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "commands/about/open_about.hpp"
 #include "displays/display_watcher.hpp"
 #include "lib/config.hpp"
 #include "lib/log.hpp"
@@ -11,7 +12,6 @@
 
 // Provided by the system commands when they are linked in; the menu works without them.
 namespace orlenta::commands {
-[[gnu::weak]] AppResult<void> open_about(AppHandle& app);
 [[gnu::weak]] AppResult<void> open_allowed_link(AppHandle& app, std::string_view link);
 }  // namespace orlenta::commands
 
@@ -85,7 +85,7 @@ void handle_menu_event(AppHandle& app, const std::string& id) {
     } else if (id == "check-updates") {
         app.emit("menu://check-updates", nullptr);
     } else if (id == "about-custom") {
-        if (commands::open_about) (void)commands::open_about(app);
+        (void)commands::about::open_about(app);
     } else if (id == "website") {
         open_link(app, config::kProductWebsite);
     } else if (id == "report") {
