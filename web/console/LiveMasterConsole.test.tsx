@@ -1,8 +1,9 @@
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerCommands, currentWindow, fireEvent, invoke, resetShellMock } from "../test/shellMock";
 import { emptyLive, frameSources } from "./frameSources";
+import { setShortcutTargets } from "./keyHandler";
 import { LiveMasterConsole } from "./LiveMasterConsole";
 import { navStore } from "./navStore";
 import { startupTasks } from "./startup";
@@ -127,5 +128,48 @@ describe("LiveMasterConsole", () => {
     expect(currentWindow.toggleMaximize).toHaveBeenCalledTimes(1);
     expect(invoke).toHaveBeenCalledWith("open_about", {});
     expect(screen.getByRole("banner")).toHaveClass("pl-3");
+  });
+
+  it("checks for updates 4 s after mounting and shows the download in the title bar", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let deliver: (message: unknown) => void = () => {};
+    answerCommands({
+      "plugin:updater|check": { rid: 1, currentVersion: "1.0.0", version: "2.0.0", date: null, body: null },
+      "plugin:updater|download": (args: Record<string, unknown>) => {
+        deliver = (message) => (args.onEvent as { onmessage(m: unknown): void }).onmessage(message);
+        return new Promise(() => {});
+      },
+    });
+    try {
+      await mountConsole();
+      await act(async () => vi.advanceTimersByTimeAsync(3900));
+      expect(invoke).not.toHaveBeenCalledWith("plugin:updater|check", expect.anything());
+      await act(async () => vi.advanceTimersByTimeAsync(200));
+      expect(invoke).toHaveBeenCalledWith("plugin:updater|check", { timeout: 15000 });
+      await waitFor(() => expect(invoke).toHaveBeenCalledWith("plugin:updater|download", expect.objectContaining({ rid: 1 })));
+      act(() => deliver({ event: "Started", data: { contentLength: 200 } }));
+      act(() => deliver({ event: "Progress", data: { chunkLength: 50 } }));
+      expect(within(screen.getByRole("banner")).getByText("Descargando v2.0.0 · 25%")).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("runs a bound key's action only in the views where it works", async () => {
+    const step = vi.fn();
+    const toggleBlack = vi.fn();
+    const live = { step, take() {}, toggleBlack, clearAll() {}, clearLayer() {}, toggleLogo() {}, toggleWatermark() {} };
+    setShortcutTargets({ live: () => live });
+    try {
+      await mountConsole();
+      await userEvent.keyboard("{ArrowRight}");
+      expect(step).toHaveBeenCalledWith(1);
+      act(() => navStore.getState().setView("songs"));
+      await userEvent.keyboard("{ArrowRight}b");
+      expect(step).toHaveBeenCalledTimes(1);
+      expect(toggleBlack).toHaveBeenCalledTimes(1);
+    } finally {
+      setShortcutTargets({ live: () => null });
+    }
   });
 });

@@ -3,7 +3,7 @@ import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
-import { useGlobalShortcuts } from "./integrations";
+import { setShortcutTargets, useGlobalShortcuts } from "./keyHandler";
 import { NavRail } from "./NavRail";
 import { navStore, type ViewId } from "./navStore";
 import { StatusFooter } from "./StatusFooter";
@@ -26,6 +26,10 @@ function MainArea() {
     </main>
   );
 }
+
+// The key handler acts on the console's current view; the live and service stores join it as
+// they land.
+setShortcutTargets({ view: () => navStore.getState().view });
 
 export function LiveMasterConsole() {
   const onAir = frameSources((state) => state.onAir);

@@ -3,7 +3,7 @@ import { OrlentaLogo } from "../windows/OrlentaLogo";
 import { invokeCommand } from "../windows/ipc";
 import { currentWindowOps, dragRegion } from "../windows/shellOps";
 import { frameSources } from "./frameSources";
-import { UpdateBadge } from "./integrations";
+import { UpdateBadge } from "./updaterBadge";
 
 export function isMacUserAgent(userAgent: string = navigator.userAgent): boolean {
   return /mac/i.test(userAgent);
@@ -76,7 +76,7 @@ export function TitleBar({ onAir, black }: { onAir: boolean; black: boolean }) {
         <TallyPill tone="preview" active label="Preview" />
         <TallyPill tone="live" active={onAir} label={liveLabel(onAir, black)} />
       </div>
-      {UpdateBadge && <UpdateBadge onAir={onAir} />}
+      <UpdateBadge onAir={onAir} />
       {!mac && (
         <div className="ml-1 flex items-center">
           <WindowButton label="Minimizar" action={() => currentWindowOps.minimize().catch(ignore)} icon={<path d="M4 8h8" />} />

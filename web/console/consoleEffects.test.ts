@@ -9,7 +9,7 @@ const updater = vi.hoisted(() => ({
   check: vi.fn(),
 }));
 
-vi.mock("./integrations", () => ({
+vi.mock("./updaterService", () => ({
   updaterService: {
     check: (silent: boolean) => {
       updater.check(silent);
@@ -18,8 +18,6 @@ vi.mock("./integrations", () => ({
     getStatus: () => updater.status,
     checkOnStartup: async () => {},
   },
-  useGlobalShortcuts: () => {},
-  shortcutStore: undefined,
 }));
 
 const { checkUpdatesFromMenu } = await import("./consoleEffects");

@@ -1,11 +1,11 @@
 import { useEffect } from "react";
 import { waitForBootReady } from "../windows/bootReady";
 import { currentWindowOps, listen } from "../windows/shellOps";
-import { updaterService } from "./integrations";
 import { navStore } from "./navStore";
 import { quitGuard as defaultQuitGuard } from "./quitGuard";
 import { startupTasks } from "./startup";
 import { toastStore } from "./toastStore";
+import { updaterService } from "./updaterService";
 
 type Unlisten = () => void;
 const ignore = () => {};
@@ -55,7 +55,6 @@ export function useDisplayStartup(): void {
 }
 
 export async function checkUpdatesFromMenu(): Promise<void> {
-  if (!updaterService) return;
   const found = await updaterService.check(false);
   const status = updaterService.getStatus();
   const push = toastStore.getState().push;
@@ -83,7 +82,7 @@ export function useQuitGuard(quitGuard: () => Promise<void> = defaultQuitGuard):
 
 export function useStartupWork(): void {
   useEffect(() => {
-    void updaterService?.checkOnStartup();
+    void updaterService.checkOnStartup();
   }, []);
   useAfterBoot(() => {
     startupTasks.loadThemes().catch(ignore);

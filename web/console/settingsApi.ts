@@ -1,5 +1,5 @@
 import { invokeCommand } from "../windows/ipc";
-import { parseBindings } from "./integrations";
+import { parseBindings, type Bindings } from "./shortcuts";
 
 export async function readJsonPref(key: string): Promise<unknown> {
   const text = await invokeCommand<string | null>("get_pref", { key });
@@ -16,8 +16,8 @@ export interface DisplaysConfig {
 }
 
 export const settingsApi = {
-  getShortcuts: async () => parseBindings(await readJsonPref("shortcuts")),
-  saveShortcuts: (bindings: unknown) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
+  getShortcuts: async (): Promise<Bindings> => parseBindings(await readJsonPref("shortcuts")),
+  saveShortcuts: (bindings: Bindings) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
   resetShortcuts: () => invokeCommand<null>("set_pref", { key: "shortcuts", value: null }),
   async getDisplays(): Promise<DisplaysConfig> {
     const stored = (await readJsonPref("displays_config")) as { autoOpen?: unknown } | null;

@@ -1,6 +1,6 @@
 import { create } from "zustand";
-import { defaultBindings, parseBindings, type Bindings } from "./shortcuts";
-import { invokeCommand } from "./updaterIpc";
+import { settingsApi } from "./settingsApi";
+import { defaultBindings, type Bindings } from "./shortcuts";
 
 // The preference calls the store makes (settingsApi's shortcut methods).
 export interface ShortcutsApi {
@@ -8,21 +8,6 @@ export interface ShortcutsApi {
   saveShortcuts(bindings: Bindings): Promise<unknown>;
   resetShortcuts(): Promise<unknown>;
 }
-
-// Stand-in for settingsApi until it is on main: the same calls of get_pref and set_pref.
-export const shortcutsPrefApi: ShortcutsApi = {
-  async getShortcuts() {
-    const text = await invokeCommand<string | null>("get_pref", { key: "shortcuts" });
-    if (!text) return parseBindings(null);
-    try {
-      return parseBindings(JSON.parse(text));
-    } catch {
-      return parseBindings(null);
-    }
-  },
-  saveShortcuts: (bindings) => invokeCommand("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
-  resetShortcuts: () => invokeCommand("set_pref", { key: "shortcuts", value: null }),
-};
 
 export interface ShortcutState {
   bindings: Bindings;
@@ -50,4 +35,4 @@ export function createShortcutStore(api: ShortcutsApi) {
 
 export type ShortcutStore = ReturnType<typeof createShortcutStore>;
 
-export const shortcutStore = createShortcutStore(shortcutsPrefApi);
+export const shortcutStore = createShortcutStore(settingsApi);

@@ -1,6 +1,6 @@
 // The console's start-up work that needs the library database. The themes, church profile and
 // outputs modules put their loaders here as they land.
-import { shortcutStore } from "./integrations";
+import { shortcutStore } from "./shortcutsStore";
 
 export interface StartupTasks {
   loadShortcuts(): Promise<unknown>;
@@ -10,7 +10,7 @@ export interface StartupTasks {
 }
 
 export const startupTasks: StartupTasks = {
-  loadShortcuts: async () => shortcutStore?.getState().load(),
+  loadShortcuts: () => shortcutStore.getState().load(),
   autoOpenOutputs: async () => {},
   loadThemes: async () => {},
   loadChurch: async () => {},

@@ -1,7 +1,7 @@
 // The update flow: one status machine per web view over the host's updater operations.
 import { useSyncExternalStore } from "react";
-import { Channel, restart } from "../shell";
-import { errorMessage, invokeCommand } from "./updaterIpc";
+import { restart } from "../shell";
+import { errorMessage, invokeCommand, ProgressChannel } from "../windows/ipc";
 
 export type UpdateStatus =
   | { kind: "idle" }
@@ -158,7 +158,7 @@ export type UpdaterService = ReturnType<typeof createUpdaterService>;
 export const shellUpdaterHost: UpdaterHost = {
   check: (timeout) => invokeCommand<CheckReply | null>("plugin:updater|check", { timeout }),
   download: (rid, onEvent) => {
-    const channel = new Channel<DownloadEvent>();
+    const channel = new ProgressChannel<DownloadEvent>();
     channel.onmessage = onEvent;
     return invokeCommand<number>("plugin:updater|download", { rid, onEvent: channel });
   },

@@ -12,8 +12,8 @@ vi.mock("../shell", async (original) => {
 });
 
 const ipc = vi.hoisted(() => ({ invokeCommand: vi.fn() }));
-vi.mock("../console/updaterIpc", async (original) => ({
-  ...(await original<typeof import("../console/updaterIpc")>()),
+vi.mock("./ipc", async (original) => ({
+  ...(await original<typeof import("./ipc")>()),
   invokeCommand: ipc.invokeCommand,
 }));
 

@@ -1,8 +1,9 @@
 /// <reference types="vite/client" />
-import { useEffect, useState, type ComponentType, type ReactNode } from "react";
-import { appVersion, currentWindow } from "../shell";
+import { useEffect, useState, type ReactNode } from "react";
 import { updaterService, useUpdateStatus, type UpdateStatus } from "../console/updaterService";
-import { invokeCommand } from "../console/updaterIpc";
+import { invokeCommand } from "./ipc";
+import { OrlentaLogo } from "./OrlentaLogo";
+import { appVersion, currentWindowOps, dragRegion } from "./shellOps";
 
 export const productInfo = {
   tagline: "Proyección eclesiástica de alto rendimiento",
@@ -38,24 +39,9 @@ export function formatBuildDate(timestamp: string): string {
   return date.toLocaleDateString("es", { day: "numeric", month: "long", year: "numeric" });
 }
 
-// The shell's operations on this window.
-const thisWindow = currentWindow as unknown as { close?: () => Promise<void>; startDragging?: () => Promise<void> };
-
 function closeWindow() {
-  void thisWindow.close?.();
+  void currentWindowOps.close();
 }
-
-// FIXME: import OrlentaLogo directly once it is on main.
-const logoModules = import.meta.glob<{ OrlentaLogo?: ComponentType<{ height?: number; glow?: boolean }> }>("./OrlentaLogo.tsx", {
-  eager: true,
-});
-const Logo: ComponentType<{ height?: number; glow?: boolean }> =
-  Object.values(logoModules)[0]?.OrlentaLogo ??
-  (({ height }) => (
-    <span role="img" aria-label="Orlenta" style={{ fontSize: (height ?? 24) / 2 }} className="font-semibold tracking-wide text-orl-gold">
-      Orlenta
-    </span>
-  ));
 
 export function AboutLink({ url, children }: { url: string; children: ReactNode }) {
   return (
@@ -105,13 +91,7 @@ export function AboutWindow() {
 
   return (
     <div className="grid-pattern relative flex h-screen flex-col bg-[#0B0B0B] text-zinc-200">
-      <div
-        data-drag-region
-        className="absolute inset-x-0 top-0 z-10 h-10"
-        onMouseDown={(event) => {
-          if (event.button === 0) void thisWindow.startDragging?.();
-        }}
-      />
+      <div className="absolute inset-x-0 top-0 z-10 h-10" {...dragRegion} />
       <button
         type="button"
         aria-label="Cerrar"
@@ -123,7 +103,7 @@ export function AboutWindow() {
       <div className="flex flex-1 flex-col items-center justify-center gap-5 px-8 pt-6">
         <div className="relative">
           <div aria-hidden="true" className="absolute inset-0 -z-10 scale-150 rounded-full bg-orl-gold/20 blur-3xl" />
-          <Logo height={84} glow />
+          <OrlentaLogo height={84} glow />
         </div>
         <p className="max-w-[18rem] text-center text-[13px] leading-snug text-zinc-400">{productInfo.tagline}</p>
         <dl className="mt-2 grid w-full max-w-xs grid-cols-[auto_1fr] gap-x-4 gap-y-1.5 font-mono text-[11px]">

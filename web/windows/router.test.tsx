@@ -47,6 +47,19 @@ describe("view table", () => {
     });
     expect(await screen.findByText("Presentation Engine")).toBeInTheDocument();
   });
+
+  it("loads the about view for window=about", async () => {
+    resetShellMock();
+    const About = viewFor("about");
+    await act(async () => {
+      render(
+        <Suspense fallback={null}>
+          <About />
+        </Suspense>,
+      );
+    });
+    expect(await screen.findByRole("button", { name: "Buscar actualizaciones" })).toBeInTheDocument();
+  });
 });
 
 describe("bootstrap", () => {

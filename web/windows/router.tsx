@@ -1,4 +1,3 @@
-/// <reference types="vite/client" />
 // Which view a window shows, from the `window` query parameter. Each view is its own module,
 // loaded the first time it is needed.
 import { lazy, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
@@ -20,9 +19,6 @@ export function windowKind(search: string = window.location.search): WindowKind 
 
 type ViewModule = Record<string, unknown>;
 type Loader = () => Promise<ViewModule>;
-
-// Views owned by other parts of the program; a missing one renders nothing until it lands.
-const optionalViews = import.meta.glob<ViewModule>(["./OutputWindow.tsx", "./IdentifyWindow.tsx", "./AboutWindow.tsx"]);
 
 function Empty(): null {
   return null;
@@ -55,9 +51,10 @@ export interface ViewEntry {
 export const viewTable: Record<WindowKind, ViewEntry> = {
   splash: { module: "./Splashscreen.tsx", load: () => import("./Splashscreen"), view: "Splashscreen" },
   main: { module: "../console/LiveMasterConsole.tsx", load: () => import("../console/LiveMasterConsole"), view: "LiveMasterConsole" },
-  output: { module: "./OutputWindow.tsx", load: optionalViews["./OutputWindow.tsx"], view: "OutputWindow", wrapper: "OutputBoundary" },
-  identify: { module: "./IdentifyWindow.tsx", load: optionalViews["./IdentifyWindow.tsx"], view: "IdentifyWindow" },
-  about: { module: "./AboutWindow.tsx", load: optionalViews["./AboutWindow.tsx"], view: "AboutWindow" },
+  // The output and identify views render nothing until their modules land.
+  output: { module: "./OutputWindow.tsx", load: undefined, view: "OutputWindow", wrapper: "OutputBoundary" },
+  identify: { module: "./IdentifyWindow.tsx", load: undefined, view: "IdentifyWindow" },
+  about: { module: "./AboutWindow.tsx", load: () => import("./AboutWindow"), view: "AboutWindow" },
 };
 
 const cache = new Map<WindowKind, LazyExoticComponent<ComponentType>>();

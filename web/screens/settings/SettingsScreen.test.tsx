@@ -33,6 +33,13 @@ describe("SettingsScreen", () => {
     render(<SettingsScreen />);
     expect(screen.getByRole("button", { name: "Mi iglesia" })).toHaveAttribute("aria-current", "page");
   });
+
+  it("shows the keyboard shortcuts under Atajos", async () => {
+    render(<SettingsScreen />);
+    await userEvent.click(screen.getByRole("button", { name: "Atajos" }));
+    expect(screen.getByRole("heading", { name: "Atajos de teclado" })).toBeInTheDocument();
+    expect(screen.getByText("Diapositiva siguiente")).toBeInTheDocument();
+  });
 });
 
 describe("AppearancePage", () => {

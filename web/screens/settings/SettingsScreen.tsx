@@ -1,24 +1,16 @@
-/// <reference types="vite/client" />
 import { useState, type ComponentType } from "react";
 import { AppearancePage } from "./AppearancePage";
 import { BackupsPage } from "./BackupsPage";
+import { ShortcutsPage } from "./ShortcutsPage";
 
 type SectionId = "church" | "appearance" | "displays" | "shortcuts" | "backups";
 
-// Pages that other modules provide; an absent one shows an empty page until it lands.
-const providedPages = import.meta.glob<Record<string, unknown>>(["./ChurchPage.tsx", "./DisplaysPage.tsx", "./ShortcutsPage.tsx"], {
-  eager: true,
-});
-
-function provided(file: string, name: string): ComponentType | undefined {
-  return providedPages[file]?.[name] as ComponentType | undefined;
-}
-
+// "Mi iglesia" and "Pantallas" show an empty page until their modules land.
 const sections: { id: SectionId; label: string; page: ComponentType | undefined }[] = [
-  { id: "church", label: "Mi iglesia", page: provided("./ChurchPage.tsx", "ChurchPage") },
+  { id: "church", label: "Mi iglesia", page: undefined },
   { id: "appearance", label: "Personalización", page: AppearancePage },
-  { id: "displays", label: "Pantallas", page: provided("./DisplaysPage.tsx", "DisplaysPage") },
-  { id: "shortcuts", label: "Atajos", page: provided("./ShortcutsPage.tsx", "ShortcutsPage") },
+  { id: "displays", label: "Pantallas", page: undefined },
+  { id: "shortcuts", label: "Atajos", page: ShortcutsPage },
   { id: "backups", label: "Respaldos", page: BackupsPage },
 ];
 

@@ -5,8 +5,8 @@ import { shortcutStore } from "../../console/shortcutsStore";
 import { ShortcutsPage } from "./ShortcutsPage";
 
 const ipc = vi.hoisted(() => ({ invokeCommand: vi.fn() }));
-vi.mock("../../console/updaterIpc", async (original) => ({
-  ...(await original<typeof import("../../console/updaterIpc")>()),
+vi.mock("../../windows/ipc", async (original) => ({
+  ...(await original<typeof import("../../windows/ipc")>()),
   invokeCommand: ipc.invokeCommand,
 }));
 

@@ -10,14 +10,11 @@ import {
   type ShortcutAction,
   type ShortcutActionId,
 } from "../../console/shortcuts";
+import { SettingsSection } from "../../console/SettingsSection";
 import { shortcutStore } from "../../console/shortcutsStore";
-import { errorMessage } from "../../console/updaterIpc";
-
-// FIXME: take these from console/styles and console/SettingsSection once they are on main.
-const secondaryButtonClass =
-  "rounded-lg border border-white/10 px-3 py-1.5 text-xs text-zinc-300 transition hover:border-orl-gold/40 hover:text-orl-gold disabled:opacity-30";
-const sectionClass = "space-y-2.5 rounded-xl border border-white/10 bg-white/[0.02] p-3";
-const sectionTitleClass = "text-[10px] font-bold uppercase tracking-[0.2em] text-orl-gold/80";
+import { secondaryButtonClass } from "../../console/styles";
+import { errorMessage } from "../../windows/ipc";
+import { SettingsPageLayout } from "./SettingsPageLayout";
 
 export interface ShortcutRowProps {
   action: ShortcutAction;
@@ -114,12 +111,10 @@ export function ShortcutsPage() {
   }
 
   return (
-    <div className="mx-auto w-full max-w-3xl space-y-4">
-      <header className="flex items-start justify-between gap-4">
-        <div>
-          <h2 className="text-base font-semibold text-zinc-100">Atajos de teclado</h2>
-          <p className="text-xs text-zinc-500">Pulsa «Añadir» y luego la tecla o combinación que quieras. Esc cancela la grabación.</p>
-        </div>
+    <SettingsPageLayout
+      title="Atajos de teclado"
+      subtitle="Pulsa «Añadir» y luego la tecla o combinación que quieras. Esc cancela la grabación."
+      actions={
         <button
           type="button"
           className={secondaryButtonClass}
@@ -133,15 +128,15 @@ export function ShortcutsPage() {
         >
           Restaurar valores de fábrica
         </button>
-      </header>
+      }
+    >
       {message && (
         <div role="alert" className="rounded-lg border border-amber-500/30 bg-amber-500/10 px-3 py-2 text-xs text-amber-300">
           {message}
         </div>
       )}
       {shortcutGroups.map((group) => (
-        <section key={group} className={sectionClass}>
-          <h3 className={sectionTitleClass}>{group}</h3>
+        <SettingsSection key={group} title={group}>
           <ul className="divide-y divide-white/5">
             {shortcutActions
               .filter((action) => action.group === group)
@@ -159,11 +154,11 @@ export function ShortcutsPage() {
                 />
               ))}
           </ul>
-        </section>
+        </SettingsSection>
       ))}
       <p className="text-[11px] text-zinc-500">
         {`Fijos: ${comboLabel("Mod+Z")} deshacer · ${comboLabel("Mod+Shift+Z")} rehacer · ${comboLabel("Mod+K")} buscar canción.`}
       </p>
-    </div>
+    </SettingsPageLayout>
   );
 }
