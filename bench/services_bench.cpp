@@ -10,6 +10,7 @@
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
 #include "db/service_repo.hpp"
+#include "db/uuid.hpp"
 #include "services/service_items_json.hpp"
 
 namespace orlenta {

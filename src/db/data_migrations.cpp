@@ -7,6 +7,7 @@
 
 #include "db/service_repo.hpp"
 #include "db/song_repo.hpp"
+#include "db/uuid.hpp"
 #include "services/service_items_strict_json.hpp"
 
 namespace orlenta::db {

@@ -1,7 +1,7 @@
 #include "db/service_repo.hpp"
 
-#include <uuid/uuid.h>
 
+#include "db/uuid.hpp"
 #include "services/service_items_json.hpp"
 #include "services/lyrics_text.hpp"
 
@@ -70,14 +70,6 @@ DbResult<std::int64_t> required_int(const Statement& row, int column, const char
 }
 
 }  // namespace
-
-std::string new_uuid_v4() {
-    uuid_t raw;
-    uuid_generate_random(raw);
-    char text[37];
-    uuid_unparse_lower(raw, text);
-    return text;
-}
 
 namespace service_repo {
 

@@ -64,7 +64,4 @@ StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t sourc
 
 }  // namespace service_repo
 
-// A random UUID version 4 in its 36-character lower-case form.
-std::string new_uuid_v4();
-
 }  // namespace orlenta::db

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <uuid/uuid.h>
-
 #include "db/song_statement.hpp"
+#include "db/uuid.hpp"
 #include "services/lyrics.hpp"
 #include "services/lyrics_text.hpp"
 
@@ -66,14 +65,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
         out += part;
     }
     return out;
-}
-
-std::string new_uuid() {
-    uuid_t raw;
-    uuid_generate_random(raw);
-    char text[37];
-    uuid_unparse_lower(raw, text);
-    return text;
 }
 
 // Parameters 2 to 10 of the song update, 2 to 10 of the song insert: the same column values.
@@ -199,7 +190,7 @@ DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
     }
     {
         auto stmt = ORLENTA_TRY(db::lease(conn, kInsertSong));
-        stmt->bind(1, song.uuid ? *song.uuid : new_uuid());
+        stmt->bind(1, song.uuid ? *song.uuid : db::new_uuid_v4());
         bind_song_columns(*stmt, song);
         stmt->bind(11, song_source_stored_text(song.source)).bind(12, song.source_id);
         ORLENTA_TRY(stmt->run());
