@@ -35,7 +35,7 @@ export async function waitFor(check, what, timeoutMs = 15000, stepMs = 100) {
 }
 
 // Runs the tests in order; a failed test does not stop the later ones.
-export async function runAll(reportPath, { before, after } = {}) {
+export async function runAll(reportPath, { before, after, file } = {}) {
   const results = [];
   let setupError = null;
   try {
@@ -66,7 +66,7 @@ export async function runAll(reportPath, { before, after } = {}) {
     numPassedTests: results.length - failed,
     numFailedTests: failed,
     success: failed === 0 && results.length > 0,
-    testResults: [{ name: "tests/e2e/shell.e2e.mjs", status: failed ? "failed" : "passed", assertionResults: results }],
+    testResults: [{ name: file ?? "tests/e2e/shell.e2e.mjs", status: failed ? "failed" : "passed", assertionResults: results }],
   };
   writeFileSync(reportPath, JSON.stringify(report, null, 2));
   console.log(`${report.numPassedTests} passed, ${failed} failed`);

@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the program: runs it and keeps its exit code.
+# A test may leave extra environment for the next start in $ORLENTA_E2E_TMP/launch.env.
+if [ -f "$ORLENTA_E2E_TMP/launch.env" ]; then
+  set -a
+  . "$ORLENTA_E2E_TMP/launch.env"
+  set +a
+fi
 "$ORLENTA_BIN" "$@"
 code=$?
 echo "$code" > "$ORLENTA_E2E_TMP/exit-code"

@@ -1,66 +1,22 @@
 // The real program under WebKitWebDriver: pages, commands, channels, menu events and exit.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import net from "node:net";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
-const require = createRequire(path.join(root, "web/package.json"));
-const { remote } = await import(pathToFileURL(require.resolve("webdriverio")).href);
+import { inPage as inPageOf, openSession, root, startDriver, tmp } from "./program.mjs";
 
 const reportPath = process.argv[2] ?? path.join(root, "build/e2e.json");
-const tmp = process.env.ORLENTA_E2E_TMP;
 
 let driver;
 let browser;
 const handles = {}; // label → window handle
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
-}
-
-// Runs a function in the page, with the page's shell interface, and returns its result.
-async function inPage(fn, ...args) {
-  return browser.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const shell = window.__orlentaTest;
-     Promise.resolve((${fn})(shell, ...Array.from(arguments).slice(0, -1)))
-       .then((value) => done({ ok: true, value }), (error) => done({ ok: false, message: String(error) }));`,
-    ...args,
-  );
-}
+const inPage = (fn, ...args) => inPageOf(browser, fn, ...args);
 
 async function before() {
-  const port = await freePort();
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor(
-    () => new Promise((resolve) => {
-      const socket = net.connect(port, "127.0.0.1", () => { socket.end(); resolve(true); });
-      socket.on("error", () => resolve(false));
-    }),
-    "WebKitWebDriver",
-  );
-  browser = await remote({
-    hostname: "127.0.0.1",
-    port,
-    logLevel: "warn",
-    connectionRetryCount: 0,
-    capabilities: {
-      "wdio:enforceWebDriverClassic": true,
-      "webkitgtk:browserOptions": { binary: path.join(here, "launch.sh"), args: ["--automation"] },
-    },
-  });
+  driver = await startDriver();
+  browser = await openSession(driver.port);
   // Label the windows by their page address. The splash closes itself once boot is done, so
   // the tests work in the main window, which lives until the end.
   await waitFor(async () => {
@@ -76,7 +32,7 @@ async function before() {
 
 async function after() {
   if (browser) await browser.deleteSession().catch(() => {});
-  if (driver) driver.kill();
+  if (driver) driver.stop();
 }
 
 test("the main page is served from the embedded UI and knows its window", async () => {
@@ -249,5 +205,5 @@ test("closing the main window ends the program with exit code 0", async () => {
   expectEqual(readFileSync(path.join(tmp, "exit-code"), "utf8").trim(), "0", "exit code");
 });
 
-const ok = await runAll(reportPath, { before, after });
+const ok = await runAll(reportPath, { before, after, file: "tests/e2e/shell.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -1,0 +1,256 @@
+// The program as a person meets it: splash and console, appearance, shortcuts, about window,
+// a damaged library and quitting. Screenshots go to $ORLENTA_E2E_SHOTS; the tests read the DOM.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
+import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+
+const reportPath = process.argv[2] ?? path.join(root, "build/e2e-app.json");
+const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+mkdirSync(shots, { recursive: true });
+
+const STAGES = [
+  "Preparando espacio de trabajo…",
+  "Abriendo biblioteca de canciones…",
+  "Calentando índices de búsqueda FTS5…",
+  "Detectando pantallas de salida…",
+  "Inicializando motor de render…",
+  "Listo · 1 pantalla detectada",
+];
+
+let driver;
+let browser;
+let windows = {};
+
+async function shot(name) {
+  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
+}
+
+// The main window shown on the screen (boot shows it once it has succeeded).
+function mainWindowVisible() {
+  try {
+    execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Orlenta$"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function start(env = {}) {
+  // A test that failed half-way leaves its program running: end it with its session.
+  if (browser) await browser.deleteSession().catch(() => {});
+  browser = await openSession(driver.port, env);
+  windows = await waitFor(async () => {
+    const found = await windowsByKind(browser);
+    return found.main ? found : null;
+  }, "the main window");
+}
+
+// Waits until boot has shown the console, then works in the main window.
+async function toConsole() {
+  await waitFor(mainWindowVisible, "the main window on screen", 20000);
+  await browser.switchToWindow(windows.main);
+  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
+}
+
+async function click(selector) {
+  const element = await browser.$(selector);
+  await element.waitForClickable({ timeout: 5000 });
+  await element.click();
+}
+
+// Quits as a person would: the title bar's "Cerrar", which goes through the console's quit guard.
+async function quit() {
+  await browser.switchToWindow(windows.main);
+  await click('button[aria-label="Cerrar"]');
+  const code = await exitCode();
+  await browser.deleteSession().catch(() => {});
+  browser = null;
+  return code;
+}
+
+async function openSettings(page) {
+  await click('nav[aria-label="Navegación principal"] button[aria-label="Ajustes"], nav[aria-label="Navegación principal"] button*=Ajustes');
+  await click(`nav[aria-label="Secciones de ajustes"] button=${page}`);
+}
+
+function splashState() {
+  return browser.execute(() => {
+    const status = document.querySelector('[role="status"]');
+    return {
+      logo: !!document.querySelector('svg[role="img"][aria-label="Orlenta"]'),
+      status: status?.textContent ?? null,
+      red: status?.classList.contains("text-red-400") ?? false,
+      figure: status?.nextElementSibling?.textContent ?? null,
+      buttons: Array.from(document.querySelectorAll("button")).map((b) => b.textContent),
+    };
+  });
+}
+
+async function before() {
+  driver = await startDriver();
+}
+
+async function after() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  driver?.stop();
+}
+
+// ---- First start of a new library ----
+
+test("the splash shows the wordmark and boot's stage, then the console frame appears", async () => {
+  await start();
+  // Boot is quick on a new library: look at the splash while it is still there.
+  if (windows.splash) {
+    await browser.switchToWindow(windows.splash).catch(() => {});
+    const seen = await splashState().catch(() => null);
+    if (seen?.status) {
+      await shot("1-splash");
+      expectEqual(seen.logo, true, "wordmark on the splash");
+      if (!["Iniciando…", ...STAGES].includes(seen.status)) throw new Error(`unexpected splash text ${seen.status}`);
+    }
+  }
+  await toConsole();
+  await waitFor(async () => !(await windowsByKind(browser)).splash, "the splash to close");
+  await browser.switchToWindow(windows.main);
+  const frame = await browser.execute(() => ({
+    rail: Array.from(document.querySelectorAll('nav[aria-label="Navegación principal"] button')).map((b) => b.textContent),
+    current: document.querySelector('nav[aria-label="Navegación principal"] [aria-current="page"]')?.textContent,
+    about: !!document.querySelector('header button[aria-label="Acerca de Orlenta"] svg[aria-label="Orlenta"]'),
+    pills: Array.from(document.querySelectorAll("header span.rounded-full")).map((s) => s.textContent),
+    footer: document.querySelector("footer")?.textContent ?? "",
+  }));
+  expectEqual(frame.rail, ["En vivo", "Servicios", "Canciones", "Biblias", "Medios", "Temas", "Ajustes"], "rail");
+  expectEqual(frame.current, "En vivo", "current view");
+  expectEqual(frame.about, true, "about button with the wordmark");
+  expectEqual(frame.pills, ["Preview", "Standby"], "tally pills");
+  if (!/By Tamrisk\s*v1\.0\.0\s*\d{2}:\d{2}:\d{2}$/.test(frame.footer)) throw new Error(`footer: ${frame.footer}`);
+  await shot("2-console");
+});
+
+test("the log file gets the start line", async () => {
+  const dir = path.join(tmp, "state/com.tamrisk.orlenta/logs");
+  const text = readdirSync(dir).map((name) => readFileSync(path.join(dir, name), "utf8")).join("");
+  if (!text.includes("Orlenta 1.0.0 iniciado")) throw new Error(`no start line in ${dir}:\n${text.slice(0, 2000)}`);
+});
+
+test("open_about twice gives one about window, and Escape closes it", async () => {
+  await browser.switchToWindow(windows.main);
+  for (let i = 0; i < 2; i++) {
+    const answer = await inPage(browser, (shell) => shell.invoke("open_about", {}));
+    expectEqual(answer, { ok: true, value: null }, "open_about");
+  }
+  const about = await waitFor(async () => (await windowsByKind(browser)).about, "the about window");
+  const urls = [];
+  for (const handle of await browser.getWindowHandles()) {
+    await browser.switchToWindow(handle);
+    urls.push(await browser.getUrl());
+  }
+  expectEqual(urls.filter((u) => u.includes("window=about")).length, 1, "about windows");
+  await browser.switchToWindow(about);
+  const version = await waitFor(
+    () => browser.execute(() => Array.from(document.querySelectorAll("dt")).find((dt) => dt.textContent === "Versión")?.nextElementSibling?.textContent),
+    "the version row",
+  );
+  if (!/^1\.0\.0 \([0-9a-f]{7}\)$/.test(version)) throw new Error(`version row: ${version}`);
+  const built = await browser.execute(() => Array.from(document.querySelectorAll("dt")).find((dt) => dt.textContent === "Compilación")?.nextElementSibling?.textContent);
+  if (!/^\d{1,2} de [a-z]+ de \d{4}$/.test(built)) throw new Error(`build date row: ${built}`);
+  await shot("3-about");
+  await browser.keys("Escape");
+  await waitFor(async () => !(await windowsByKind(browser)).about, "the about window to close");
+  await browser.switchToWindow(windows.main);
+});
+
+test("choosing Claro turns the console light", async () => {
+  await openSettings("Personalización");
+  await click('button[role="radio"]*=Claro');
+  const theme = await browser.execute(() => document.documentElement.getAttribute("data-theme"));
+  expectEqual(theme, "light", "palette");
+  await shot("4-light");
+});
+
+test("a shortcut can be rebound on the Atajos page", async () => {
+  await openSettings("Atajos");
+  const row = await browser.$("li*=Enviar a la salida (TAKE)");
+  await (await row.$("button=+ Añadir")).click();
+  await browser.keys("t");
+  await waitFor(async () => (await row.getText()).includes("T\n×") || (await row.getText()).includes("T ×") || (await row.$$("span.font-mono")).length === 2, "the new chip");
+  const stored = await inPage(browser, (shell) => shell.invoke("get_pref", { key: "shortcuts" }));
+  expectEqual(JSON.parse(stored.value).take, ["Enter", "T"], "stored take keys");
+  await shot("5-shortcuts");
+});
+
+test("closing the main window goes through the quit guard and the program exits 0", async () => {
+  // The about window is open too: quitting closes every window.
+  await inPage(browser, (shell) => shell.invoke("open_about", {}));
+  await waitFor(async () => (await windowsByKind(browser)).about, "the about window");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+test("the light mode and the shortcut survive a restart", async () => {
+  await start();
+  await toConsole();
+  const theme = await browser.execute(() => document.documentElement.getAttribute("data-theme"));
+  expectEqual(theme, "light", "palette after restart");
+  await openSettings("Atajos");
+  const row = await browser.$("li*=Enviar a la salida (TAKE)");
+  await waitFor(async () => (await row.$$("span.font-mono")).length === 2, "both TAKE keys");
+  const chips = await Promise.all((await row.$$("span.font-mono")).map(async (chip) => (await chip.getText()).replace(/\s*×$/, "")));
+  expectEqual(chips, ["Intro", "T"], "TAKE keys after restart");
+  await shot("6-restart");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+// ---- A library that is not a database ----
+
+test("a damaged library shows the red failure state with the recovery actions", async () => {
+  const home = path.join(tmp, "damaged");
+  const library = path.join(home, "data/com.tamrisk.orlenta");
+  mkdirSync(library, { recursive: true });
+  writeFileSync(path.join(library, "orlenta.db"), "esto no es una base de datos\n".repeat(400));
+  await start({ XDG_DATA_HOME: path.join(home, "data"), XDG_STATE_HOME: path.join(home, "state") });
+  expectEqual(!!windows.splash, true, "splash window");
+  await browser.switchToWindow(windows.splash);
+  const failed = await waitFor(async () => {
+    const state = await splashState();
+    return state.red ? state : null;
+  }, "the failure state");
+  await shot("7-damaged");
+  if (!/^(La base de datos está dañada|No se pudo abrir la base de datos \(.+\))$/.test(failed.status)) throw new Error(`failure text: ${failed.status}`);
+  expectEqual(failed.logo, true, "wordmark");
+  expectEqual(failed.figure, "ERR", "figure");
+  for (const label of ["Restaurar respaldo…", "Empezar de cero", "Abrir carpeta de datos", "Reintentar"]) {
+    if (!failed.buttons.includes(label)) throw new Error(`missing ${label} in ${failed.buttons}`);
+  }
+  if (mainWindowVisible()) throw new Error("the main window is shown after a failed boot");
+
+  // Without the bad file, "Reintentar" runs every stage and opens the console. The splash
+  // notes each status text it shows in the shared local storage, which outlives it.
+  rmSync(path.join(library, "orlenta.db"));
+  await browser.execute(() => {
+    const status = document.querySelector('[role="status"]');
+    const seen = [];
+    localStorage.removeItem("e2e.stages");
+    new MutationObserver(() => {
+      if (seen.at(-1) !== status.textContent) seen.push(status.textContent);
+      localStorage.setItem("e2e.stages", JSON.stringify(seen));
+    }).observe(status, { childList: true, characterData: true, subtree: true });
+  });
+  await click("button=Reintentar");
+  await toConsole();
+  const seen = JSON.parse(await browser.execute(() => localStorage.getItem("e2e.stages")));
+  // Stages sent in one burst may show as one; the order and the last two always show.
+  let at = -1;
+  for (const text of seen.filter((t) => t !== "Iniciando…")) {
+    const next = STAGES.indexOf(text);
+    if (next <= at) throw new Error(`stage out of order: ${JSON.stringify(seen)}`);
+    at = next;
+  }
+  expectEqual(seen.slice(-2), STAGES.slice(-2), "last stages");
+  await shot("8-after-retry");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+const ok = await runAll(reportPath, { before, after, file: "tests/e2e/app.e2e.mjs" });
+process.exit(ok ? 0 : 1);
