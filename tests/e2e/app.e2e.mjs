@@ -1,6 +1,5 @@
 // The program as a person meets it: splash and console, appearance, shortcuts, about window,
 // a damaged library and quitting. Screenshots go to $ORLENTA_E2E_SHOTS; the tests read the DOM.
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
@@ -27,14 +26,11 @@ async function shot(name) {
   await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
 }
 
-// The main window shown on the screen (boot shows it once it has succeeded).
-function mainWindowVisible() {
-  try {
-    execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Orlenta$"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
+// Whether the main window is on the screen (boot shows it once it has succeeded): its page is
+// hidden while the window is.
+async function mainWindowVisible() {
+  await browser.switchToWindow(windows.main);
+  return browser.execute(() => document.visibilityState === "visible");
 }
 
 async function start(env = {}) {
@@ -50,7 +46,6 @@ async function start(env = {}) {
 // Waits until boot has shown the console, then works in the main window.
 async function toConsole() {
   await waitFor(mainWindowVisible, "the main window on screen", 20000);
-  await browser.switchToWindow(windows.main);
   await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
 }
 
@@ -70,9 +65,17 @@ async function quit() {
   return code;
 }
 
+// Presses a button by its text inside the element that `within` selects.
+async function press(within, text) {
+  const button = await (await browser.$(within)).$(`button=${text}`);
+  await button.waitForClickable({ timeout: 5000 });
+  await button.click();
+}
+
 async function openSettings(page) {
-  await click('nav[aria-label="Navegación principal"] button[aria-label="Ajustes"], nav[aria-label="Navegación principal"] button*=Ajustes');
-  await click(`nav[aria-label="Secciones de ajustes"] button=${page}`);
+  await browser.switchToWindow(windows.main);
+  await press('nav[aria-label="Navegación principal"]', "Ajustes");
+  await press('nav[aria-label="Secciones de ajustes"]', page);
 }
 
 function splashState() {
@@ -118,7 +121,7 @@ test("the splash shows the wordmark and boot's stage, then the console frame app
     rail: Array.from(document.querySelectorAll('nav[aria-label="Navegación principal"] button')).map((b) => b.textContent),
     current: document.querySelector('nav[aria-label="Navegación principal"] [aria-current="page"]')?.textContent,
     about: !!document.querySelector('header button[aria-label="Acerca de Orlenta"] svg[aria-label="Orlenta"]'),
-    pills: Array.from(document.querySelectorAll("header span.rounded-full")).map((s) => s.textContent),
+    pills: Array.from(document.querySelectorAll("header span.rounded-full.border")).map((s) => s.textContent),
     footer: document.querySelector("footer")?.textContent ?? "",
   }));
   expectEqual(frame.rail, ["En vivo", "Servicios", "Canciones", "Biblias", "Medios", "Temas", "Ajustes"], "rail");
@@ -149,25 +152,31 @@ test("open_about twice gives one about window, and Escape closes it", async () =
   }
   expectEqual(urls.filter((u) => u.includes("window=about")).length, 1, "about windows");
   await browser.switchToWindow(about);
-  const version = await waitFor(
-    () => browser.execute(() => Array.from(document.querySelectorAll("dt")).find((dt) => dt.textContent === "Versión")?.nextElementSibling?.textContent),
-    "the version row",
-  );
+  const row = (term) =>
+    browser.execute((t) => Array.from(document.querySelectorAll("dt")).find((dt) => dt.textContent === t)?.nextElementSibling?.textContent, term);
+  const version = await waitFor(async () => {
+    const text = await row("Versión");
+    return text && text !== "…" ? text : null;
+  }, "the version row");
   if (!/^1\.0\.0 \([0-9a-f]{7}\)$/.test(version)) throw new Error(`version row: ${version}`);
-  const built = await browser.execute(() => Array.from(document.querySelectorAll("dt")).find((dt) => dt.textContent === "Compilación")?.nextElementSibling?.textContent);
+  const built = await row("Compilación");
   if (!/^\d{1,2} de [a-z]+ de \d{4}$/.test(built)) throw new Error(`build date row: ${built}`);
   await shot("3-about");
-  await browser.keys("Escape");
+  // The window closes while the key is still being sent, so the command itself may fail.
+  await browser.keys("Escape").catch(() => {});
   await waitFor(async () => !(await windowsByKind(browser)).about, "the about window to close");
   await browser.switchToWindow(windows.main);
 });
 
 test("choosing Claro turns the console light", async () => {
+  // The desktop under test is light, which the default "Sistema" follows: go dark first.
   await openSettings("Personalización");
-  await click('button[role="radio"]*=Claro');
-  const theme = await browser.execute(() => document.documentElement.getAttribute("data-theme"));
-  expectEqual(theme, "light", "palette");
-  await shot("4-light");
+  const palette = () => browser.execute(() => document.documentElement.getAttribute("data-theme"));
+  for (const [label, theme] of [["Oscuro", "dark"], ["Claro", "light"]]) {
+    await (await (await browser.$('[role="radiogroup"]')).$(`button*=${label}`)).click();
+    expectEqual(await palette(), theme, `palette after ${label}`);
+    await shot(`4-${theme}`);
+  }
 });
 
 test("a shortcut can be rebound on the Atajos page", async () => {
@@ -175,9 +184,10 @@ test("a shortcut can be rebound on the Atajos page", async () => {
   const row = await browser.$("li*=Enviar a la salida (TAKE)");
   await (await row.$("button=+ Añadir")).click();
   await browser.keys("t");
-  await waitFor(async () => (await row.getText()).includes("T\n×") || (await row.getText()).includes("T ×") || (await row.$$("span.font-mono")).length === 2, "the new chip");
+  await waitFor(async () => (await row.$$("span.font-mono")).length === 2, "the new chip");
   const stored = await inPage(browser, (shell) => shell.invoke("get_pref", { key: "shortcuts" }));
   expectEqual(JSON.parse(stored.value).take, ["Enter", "T"], "stored take keys");
+  expectEqual(await (await browser.$("button=Restaurar valores de fábrica")).isEnabled(), true, "reset enabled");
   await shot("5-shortcuts");
 });
 
@@ -194,9 +204,13 @@ test("the light mode and the shortcut survive a restart", async () => {
   const theme = await browser.execute(() => document.documentElement.getAttribute("data-theme"));
   expectEqual(theme, "light", "palette after restart");
   await openSettings("Atajos");
-  const row = await browser.$("li*=Enviar a la salida (TAKE)");
-  await waitFor(async () => (await row.$$("span.font-mono")).length === 2, "both TAKE keys");
-  const chips = await Promise.all((await row.$$("span.font-mono")).map(async (chip) => (await chip.getText()).replace(/\s*×$/, "")));
+  const chips = await waitFor(async () => {
+    const texts = await browser.execute(() => {
+      const row = Array.from(document.querySelectorAll("li")).find((li) => li.textContent.startsWith("Enviar a la salida (TAKE)"));
+      return Array.from(row?.querySelectorAll("span.font-mono") ?? []).map((chip) => chip.firstChild.textContent);
+    });
+    return texts.length === 2 ? texts : null;
+  }, "both TAKE keys");
   expectEqual(chips, ["Intro", "T"], "TAKE keys after restart");
   await shot("6-restart");
   expectEqual(await quit(), "0", "exit code");
@@ -223,7 +237,8 @@ test("a damaged library shows the red failure state with the recovery actions", 
   for (const label of ["Restaurar respaldo…", "Empezar de cero", "Abrir carpeta de datos", "Reintentar"]) {
     if (!failed.buttons.includes(label)) throw new Error(`missing ${label} in ${failed.buttons}`);
   }
-  if (mainWindowVisible()) throw new Error("the main window is shown after a failed boot");
+  if (await mainWindowVisible()) throw new Error("the main window is shown after a failed boot");
+  await browser.switchToWindow(windows.splash);
 
   // Without the bad file, "Reintentar" runs every stage and opens the console. The splash
   // notes each status text it shows in the shared local storage, which outlives it.

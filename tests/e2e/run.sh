@@ -13,7 +13,7 @@ export ORLENTA_BIN=${ORLENTA_BIN:-$root/build/src/orlenta}
 export ORLENTA_E2E_SHOTS=${ORLENTA_E2E_SHOTS:-$tmp/shots}
 cd "$root/web"
 parts=()
-for file in "$root"/tests/e2e/*.e2e.mjs; do
+for file in "$root"/tests/e2e/${ORLENTA_E2E_ONLY:-*}.e2e.mjs; do
   name=$(basename "$file" .e2e.mjs)
   run=$tmp/$name
   mkdir -p "$run"
