@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "commands/registry.hpp"
+#include "commands/updater/register.hpp"
 #include "displays/window_events.hpp"
 #include "lib/config.hpp"
 #include "lib/log.hpp"
@@ -80,7 +81,10 @@ void run(int argc, char** argv) {
         end_process(1);
     }
     static CommandTable commands = commands::build_command_table();
-    if (options.automation) shell::add_automation_commands(commands);
+    if (options.automation) {
+        shell::add_automation_commands(commands);
+        commands::updater::register_test_server(commands);
+    }
     shell::ShellHooks hooks{setup_application, displays::on_window_event};
     auto app = std::make_shared<shell::ShellApp>(std::move(context), commands, std::move(options), std::move(hooks));
     end_process(app->run());

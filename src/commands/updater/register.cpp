@@ -1,5 +1,8 @@
 #include "commands/updater/register.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "lib/config.hpp"
 #include "lib/log.hpp"
 
@@ -9,6 +12,7 @@ namespace {
 using orlenta::updater::UpdaterHost;
 
 constexpr std::chrono::milliseconds kDefaultCheckTimeout{15000};
+const std::string kUserAgent = std::string("Orlenta/") + ORLENTA_VERSION;
 
 orlenta::updater::UpdaterConfig build_config() {
     const auto compiled = generate_context().updater;
@@ -50,9 +54,22 @@ void register_commands(CommandTable& table, std::shared_ptr<UpdaterHost> host) {
 }
 
 void register_commands(CommandTable& table) {
-    auto fetcher = std::make_shared<orlenta::updater::CurlFetcher>(std::string("Orlenta/") + ORLENTA_VERSION);
+    auto fetcher = std::make_shared<orlenta::updater::CurlFetcher>(kUserAgent);
     auto installer = std::make_shared<orlenta::updater::DebInstaller>();
     register_commands(table, std::make_shared<UpdaterHost>(build_config(), fetcher, installer));
+}
+
+void register_test_server(CommandTable& table) {
+    const char* endpoint = std::getenv("ORLENTA_TEST_UPDATE_ENDPOINT");
+    const char* pubkey = std::getenv("ORLENTA_TEST_UPDATE_PUBKEY");
+    const char* ca_file = std::getenv("ORLENTA_TEST_UPDATE_CA");
+    if (!endpoint || !pubkey || !ca_file) return;
+    auto config = build_config();
+    config.endpoints = {endpoint};
+    config.pubkey = pubkey;
+    auto fetcher = std::make_shared<orlenta::updater::CurlFetcher>(kUserAgent, std::filesystem::path(ca_file));
+    auto installer = std::make_shared<orlenta::updater::DebInstaller>();
+    register_commands(table, std::make_shared<UpdaterHost>(std::move(config), fetcher, installer));
 }
 
 }  // namespace orlenta::commands::updater
