@@ -43,7 +43,10 @@ ArgResult<const Json*> Call::lookup(std::string_view key) const {
     const Json& payload = *request_.payload;
     if (!payload.is_object()) return nullptr;
     auto it = payload.find(key);
-    if (it == payload.end() || it->is_null()) return nullptr;
+    if (it == payload.end()) return nullptr;
+    // A member given twice, here or inside its value, is ambiguous: refused for every kind.
+    if (auto dup = check_duplicates(key); !dup) return std::unexpected(dup.error());
+    if (it->is_null()) return nullptr;
     return &*it;
 }
 
@@ -60,7 +63,8 @@ ArgResult<const Json*> Call::required(std::string_view key) const {
 }
 
 ArgResult<void> Call::check_duplicates(std::string_view key) const {
-    if (request_.duplicated.contains(std::string(key))) return std::unexpected(refuse(key, "duplicate field"));
+    if (request_.duplicated.contains(std::string(key)))
+        return std::unexpected(refuse(key, "duplicate field in `" + std::string(key) + "`"));
     return {};
 }
 
