@@ -1,9 +1,12 @@
 #include "commands/registry.hpp"
 
+#include "commands/system/system_commands.hpp"
+
 namespace orlenta::commands {
 
 CommandTable build_command_table() {
     CommandTable table;
+    system::register_commands(table);
     return table;
 }
 
