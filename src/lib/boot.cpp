@@ -33,10 +33,6 @@ void pause(std::chrono::milliseconds duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
-AppError open_failure(const std::string& library_text) {
-    return AppError::message("No se pudo abrir la base de datos (" + library_text + ")");
-}
-
 // Blocking work that throws fails the run like a failed task, with the panic logged.
 AppError failed_task(const char* what) {
     log_panic("src/lib/boot.cpp", std::string(what));
@@ -102,7 +98,7 @@ AppResult<std::vector<BootMonitor>> run(AppHandle& app, Channel& channel) {
     report_boot_progress(channel, 55, "Calentando índices de búsqueda FTS5…");
     if (auto warm = warm_search_index(*main); !warm) return std::unexpected(warm.error());
     auto read = db::open_read_connection(db_path);
-    if (!read) return std::unexpected(open_failure(read.error().message));
+    if (!read) return std::unexpected(db::open_failure(read.error()));
     if (auto stored = store_connections(app.state(), std::move(*main), std::move(*read)); !stored)
         return std::unexpected(stored.error());
 
