@@ -151,6 +151,7 @@ TEST_F(Boot, AppliesAStagedRestoreBeforeOpeningTheLibrary) {
     fs::create_directories(data() / "media");
     std::ofstream(data() / "media" / "vieja.jpg") << "old";
     std::ofstream(data() / "orlenta.db") << "vieja";
+    std::ofstream(data() / "orlenta.db-wal") << "registro de la vieja";  // must not meet the restored file
 
     auto channel = std::make_shared<testing::RecordingChannel>();
     ASSERT_EQ(boot_once(channel).text, "null");
@@ -160,6 +161,7 @@ TEST_F(Boot, AppliesAStagedRestoreBeforeOpeningTheLibrary) {
     EXPECT_TRUE(fs::exists(data() / "media" / "foto.jpg"));
     EXPECT_TRUE(fs::exists(data() / "pre-restore" / "media" / "vieja.jpg"));
     EXPECT_TRUE(fs::exists(data() / "pre-restore" / "orlenta.db"));
+    EXPECT_TRUE(fs::exists(data() / "pre-restore" / "orlenta.db-wal"));
     EXPECT_EQ(testing::call(table, app, "get_pref", R"({"key":"shortcuts"})").text, R"("\"restaurado\"")");
 }
 
