@@ -119,6 +119,21 @@ TEST_F(LogFiles, MoveAsideKeepsFiveAndRenamesASameSecondClash) {
     EXPECT_EQ(fs::file_size(live()), 100u);
 }
 
+TEST_F(LogFiles, APruneThatFailsIsReportedAndStartGoesOn) {
+    for (int day = 1; day <= 7; ++day) fill(dir() / ("orlenta_2025-01-0" + std::to_string(day) + "_00-00-00.log"), 1);
+    fs::path stuck = dir() / "orlenta_2025-01-01_00-00-00.log";
+    if (std::system(("chattr +i '" + stuck.string() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no chattr";
+    ::testing::internal::CaptureStderr();
+    auto started = log::start(dir());
+    std::string reported = ::testing::internal::GetCapturedStderr();
+    std::system(("chattr -i '" + stuck.string() + "'").c_str());
+    EXPECT_TRUE(started);
+    EXPECT_NE(reported.find(stuck.string()), std::string::npos) << reported;
+    EXPECT_EQ(names().size(), 8u);  // the first failed deletion stops the pruning
+    log::info("t", "sigue");
+    EXPECT_GT(fs::file_size(live()), 0u);
+}
+
 TEST_F(LogFiles, CreatesAMissingFolderWithItsParents) {
     fs::path deep = tmp.path() / "a" / "b" / "logs";
     ASSERT_TRUE(log::start(deep));
