@@ -36,13 +36,6 @@ bool link_allowed(std::string_view link) {
     return true;
 }
 
-AppResult<void> open_allowed_link(AppHandle& app, std::string_view link) {
-    if (!link_allowed(link)) return std::unexpected(AppError::message("enlace no permitido: " + std::string(link)));
-    auto opened = app.open_uri(link);
-    if (!opened) return std::unexpected(AppError::message(display_app_error(opened.error())));
-    return {};
-}
-
 AppResult<void> quit_app(AppHandle& app) {
     close_projection_windows(app);
     app.exit(0);
@@ -67,3 +60,15 @@ AppResult<void> open_data_dir(AppHandle& app) {
 AppResult<void> open_external(AppHandle& app, std::string_view url) { return open_allowed_link(app, url); }
 
 }  // namespace orlenta::commands::system
+
+namespace orlenta::commands {
+
+AppResult<void> open_allowed_link(AppHandle& app, std::string_view link) {
+    if (!system::link_allowed(link))
+        return std::unexpected(AppError::message("enlace no permitido: " + std::string(link)));
+    auto opened = app.open_uri(link);
+    if (!opened) return std::unexpected(AppError::message(display_app_error(opened.error())));
+    return {};
+}
+
+}  // namespace orlenta::commands

@@ -8,15 +8,12 @@
 namespace orlenta::commands::system {
 
 // The two addresses the program may open, and pages under them.
-inline constexpr std::string_view kProductWebsite = "https://orlenta.app";
+inline constexpr std::string_view kProductWebsite = "https://orlenta.tamrisk.com";
 inline constexpr std::string_view kSourcePage = "https://github.com/tamrisk/orlenta";
 
 // A link equal to a base, or a base followed by "/", "?" or "#", without blanks, control
 // characters or any of " % & < > ^ |.
 bool link_allowed(std::string_view link);
-
-// Opens an allowed link with the desktop's default handler, or fails with "enlace no permitido: ".
-AppResult<void> open_allowed_link(AppHandle& app, std::string_view link);
 
 AppResult<void> quit_app(AppHandle& app);
 AppResult<void> open_data_dir(AppHandle& app);
@@ -31,3 +28,11 @@ AppResult<void> set_pref(AppState& state, const std::string& key, const std::opt
 void register_commands(CommandTable& table);
 
 }  // namespace orlenta::commands::system
+
+namespace orlenta::commands {
+
+// Opens an allowed link with the desktop's default handler, or fails with "enlace no permitido: ".
+// The application menu calls it too.
+AppResult<void> open_allowed_link(AppHandle& app, std::string_view link);
+
+}  // namespace orlenta::commands

@@ -26,7 +26,7 @@ TEST_F(SystemCommands, OpenExternalOpensOnlyLinksUnderTheTwoBases) {
     };
     const std::vector<std::string> refused = {
         "", site + "x", site + ".evil.com", site + ":8080", site + "@evil.com", " " + site, site + " ",
-        "HTTPS://orlenta.app", "http://orlenta.app", source + "x", source + "/a&b", source + "/a|b",
+        "HTTPS://orlenta.tamrisk.com", "http://orlenta.tamrisk.com", "https://Orlenta.tamrisk.com", source + "x", source + "/a&b", source + "/a|b",
         source + "/a b", source + "/50%", source + "/\"q\"", source + "/a\nb", source + "/a<b>", source + "/a^b",
         source + "/\x7f", "file:///etc/passwd", "javascript:alert(1)",
     };
