@@ -1,0 +1,131 @@
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { answerCommands, currentWindow, fireEvent, invoke, resetShellMock } from "../test/shellMock";
+import { emptyLive, frameSources } from "./frameSources";
+import { LiveMasterConsole } from "./LiveMasterConsole";
+import { navStore } from "./navStore";
+import { startupTasks } from "./startup";
+import { toastStore } from "./toastStore";
+
+vi.mock("../shell", () => import("../test/shellMock"));
+
+let settingsFails = false;
+vi.mock("../screens/settings/SettingsScreen", () => ({
+  SettingsScreen: () => {
+    if (settingsFails) throw new Error("ajustes rotos");
+    return <p>pantalla de ajustes</p>;
+  },
+}));
+
+const NOT_READY = "la base de datos aún no está lista";
+
+async function mountConsole() {
+  render(<LiveMasterConsole />);
+  await act(async () => {});
+}
+
+describe("LiveMasterConsole", () => {
+  const tasks = { ...startupTasks };
+  beforeEach(() => {
+    resetShellMock();
+    navStore.setState({ view: "live", songsIntent: null });
+    toastStore.setState({ toasts: [] });
+    for (const name of Object.keys(tasks) as (keyof typeof tasks)[]) startupTasks[name] = vi.fn(async () => {});
+  });
+  afterEach(() => {
+    cleanup();
+    Object.assign(startupTasks, tasks);
+    frameSources.setState({ serviceName: null, saveStatus: "idle", live: emptyLive, onAir: false });
+    settingsFails = false;
+  });
+
+  it("starts on the live view with the rail marking En vivo", async () => {
+    await mountConsole();
+    const rail = screen.getByRole("navigation", { name: "Navegación principal" });
+    const labels = Array.from(rail.querySelectorAll("button")).map((button) => button.textContent);
+    expect(labels).toEqual(["En vivo", "Servicios", "Canciones", "Biblias", "Medios", "Temas", "Ajustes"]);
+    expect(screen.getByRole("button", { name: "En vivo" })).toHaveAttribute("aria-current", "page");
+    expect(screen.getByTestId("live-view")).not.toHaveClass("hidden");
+    await userEvent.click(screen.getByRole("button", { name: "Ajustes" }));
+    expect(screen.getByText("pantalla de ajustes")).toBeInTheDocument();
+    expect(screen.getByTestId("live-view")).toHaveClass("hidden");
+  });
+
+  it("runs the start-up loads only once boot is ready", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let ready = false;
+    answerCommands({ get_pref: () => (ready ? null : Promise.reject(NOT_READY)) });
+    try {
+      await mountConsole();
+      await act(async () => vi.advanceTimersByTimeAsync(1000));
+      expect(startupTasks.loadShortcuts).not.toHaveBeenCalled();
+      expect(startupTasks.loadThemes).not.toHaveBeenCalled();
+      ready = true;
+      await act(async () => vi.advanceTimersByTimeAsync(4000));
+      for (const task of Object.values(startupTasks)) expect(task).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("reacts to menu and display events", async () => {
+    await mountConsole();
+    act(() => fireEvent("menu://open-settings"));
+    expect(navStore.getState().view).toBe("settings");
+    act(() => fireEvent("displays://output-lost", "Proyector"));
+    expect(toastStore.getState().toasts).toEqual([
+      {
+        id: expect.any(Number),
+        tone: "error",
+        text: "La pantalla «Proyector» se desconectó: su salida se cerró. Si la vuelves a conectar y está marcada «Abrir al iniciar», se reabrirá sola.",
+      },
+    ]);
+    await waitFor(() => expect(startupTasks.autoOpenOutputs).toHaveBeenCalledTimes(1));
+    act(() => fireEvent("displays://changed"));
+    expect(startupTasks.autoOpenOutputs).toHaveBeenCalledTimes(2);
+  });
+
+  it("sends the window's Cerrar button and menu://quit through the quit guard", async () => {
+    const flush = vi.fn(async () => {});
+    frameSources.setState({ flush });
+    await mountConsole();
+    await userEvent.click(screen.getByRole("button", { name: "Cerrar" }));
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith("quit_app", {}));
+    expect(flush).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows a view's failure in the main area and clears it when another view is chosen", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    settingsFails = true;
+    await mountConsole();
+    await userEvent.click(screen.getByRole("button", { name: "Ajustes" }));
+    expect(screen.getByText("Algo salió mal en esta vista")).toBeInTheDocument();
+    expect(screen.getByRole("navigation", { name: "Navegación principal" })).toBeInTheDocument();
+    settingsFails = false;
+    await userEvent.click(screen.getByRole("button", { name: "Temas" }));
+    expect(screen.queryByText("Algo salió mal en esta vista")).not.toBeInTheDocument();
+    vi.mocked(console.error).mockRestore();
+  });
+
+  it("labels the live pill by black and on-air states", async () => {
+    await mountConsole();
+    expect(screen.getByText("Standby")).toHaveClass("text-zinc-500");
+    act(() => frameSources.setState({ onAir: true }));
+    expect(screen.getByText("On Air")).toHaveClass("text-tally-live");
+    act(() => frameSources.setState({ onAir: false, live: { ...emptyLive, black: true } }));
+    expect(screen.getByText("Black")).toHaveClass("text-zinc-500");
+    expect(screen.getByText("Pantalla en negro")).toBeInTheDocument();
+  });
+
+  it("drives the window from the title bar", async () => {
+    await mountConsole();
+    await userEvent.click(screen.getByRole("button", { name: "Minimizar" }));
+    await userEvent.click(screen.getByRole("button", { name: "Maximizar" }));
+    await userEvent.click(screen.getByRole("button", { name: "Acerca de Orlenta" }));
+    expect(currentWindow.minimize).toHaveBeenCalled();
+    expect(currentWindow.toggleMaximize).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith("open_about", {});
+    expect(screen.getByRole("banner")).toHaveClass("pl-3");
+  });
+});

@@ -1,0 +1,49 @@
+import type { ComponentType } from "react";
+import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
+import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
+import { frameSources } from "./frameSources";
+import { useGlobalShortcuts } from "./integrations";
+import { NavRail } from "./NavRail";
+import { navStore, type ViewId } from "./navStore";
+import { StatusFooter } from "./StatusFooter";
+import { TitleBar } from "./TitleBar";
+import { ToastHost } from "./ToastHost";
+
+// Views of the main area; the others fill in as their modules land. "live" is the LiveView,
+// which stays mounted outside this table.
+const views: Partial<Record<ViewId, ComponentType>> = {
+  settings: SettingsScreen,
+};
+
+function MainArea() {
+  const view = navStore((state) => state.view);
+  const View = views[view];
+  return (
+    <main className="min-h-0 min-w-0 flex-1">
+      <ViewErrorBoundary resetKey={view}>{View ? <View /> : null}</ViewErrorBoundary>
+      <div data-testid="live-view" className={view === "live" ? "grid h-full" : "hidden"} />
+    </main>
+  );
+}
+
+export function LiveMasterConsole() {
+  const onAir = frameSources((state) => state.onAir);
+  const black = frameSources((state) => state.live.black);
+  useGlobalShortcuts();
+  useDisplayStartup();
+  useMenuEvents();
+  useQuitGuard();
+  useStartupWork();
+  return (
+    <div className="flex h-screen flex-col bg-orl-ink text-zinc-200">
+      <ToastHost />
+      <TitleBar onAir={onAir} black={black} />
+      <div className="flex min-h-0 flex-1">
+        <NavRail />
+        <MainArea />
+      </div>
+      <StatusFooter />
+    </div>
+  );
+}

@@ -1,0 +1,29 @@
+import { invokeCommand } from "../windows/ipc";
+import { parseBindings } from "./integrations";
+
+export async function readJsonPref(key: string): Promise<unknown> {
+  const text = await invokeCommand<string | null>("get_pref", { key });
+  if (!text) return null;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+export interface DisplaysConfig {
+  autoOpen: string[];
+}
+
+export const settingsApi = {
+  getShortcuts: async () => parseBindings(await readJsonPref("shortcuts")),
+  saveShortcuts: (bindings: unknown) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
+  resetShortcuts: () => invokeCommand<null>("set_pref", { key: "shortcuts", value: null }),
+  async getDisplays(): Promise<DisplaysConfig> {
+    const stored = (await readJsonPref("displays_config")) as { autoOpen?: unknown } | null;
+    const list = stored && typeof stored === "object" && Array.isArray(stored.autoOpen) ? stored.autoOpen : [];
+    return { autoOpen: list.filter((key): key is string => typeof key === "string") };
+  },
+  saveDisplays: (config: DisplaysConfig) => invokeCommand<null>("set_pref", { key: "displays_config", value: JSON.stringify(config) }),
+  exportLogs: (path: string) => invokeCommand<number>("export_logs", { path }),
+};

@@ -1,0 +1,17 @@
+// The console's start-up work that needs the library database. The themes, church profile and
+// outputs modules put their loaders here as they land.
+import { shortcutStore } from "./integrations";
+
+export interface StartupTasks {
+  loadShortcuts(): Promise<unknown>;
+  autoOpenOutputs(): Promise<unknown>;
+  loadThemes(): Promise<unknown>;
+  loadChurch(): Promise<unknown>;
+}
+
+export const startupTasks: StartupTasks = {
+  loadShortcuts: async () => shortcutStore?.getState().load(),
+  autoOpenOutputs: async () => {},
+  loadThemes: async () => {},
+  loadChurch: async () => {},
+};

@@ -1,0 +1,60 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { answerCommands, fireEvent, listenerCount, resetShellMock } from "../test/shellMock";
+import { BOOT_READY_EVENT, waitForBootReady } from "./bootReady";
+
+vi.mock("../shell", () => import("../test/shellMock"));
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe("waitForBootReady", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    resetShellMock();
+  });
+
+  it("keeps probing, less and less often, while the database is not ready, then resolves", async () => {
+    vi.useFakeTimers();
+    let open = false;
+    const probes: number[] = [];
+    answerCommands({
+      get_pref: () => {
+        probes.push(Date.now());
+        return open ? null : Promise.reject("la base de datos aún no está lista");
+      },
+    });
+    const ready = vi.fn();
+    waitForBootReady(undefined, 250, 1000).ready.then(ready);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(ready).not.toHaveBeenCalled();
+    const gaps = probes.slice(1).map((time, index) => time - probes[index]);
+    expect(gaps).toEqual([250, 500, 1000, 1000, 1000]);
+    open = true;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(ready).toHaveBeenCalled();
+    expect(listenerCount(BOOT_READY_EVENT)).toBe(0);
+  });
+
+  it("resolves on the ready event without waiting for the next probe", async () => {
+    const wait = waitForBootReady(async () => false, 60_000);
+    await flush();
+    fireEvent(BOOT_READY_EVENT);
+    await expect(wait.ready).resolves.toBeUndefined();
+  });
+
+  it("treats other failures of the probe as an open database", async () => {
+    answerCommands({ get_pref: () => Promise.reject("preferencia desconocida: displays_config") });
+    await expect(waitForBootReady().ready).resolves.toBeUndefined();
+  });
+
+  it("stops probing and listening when cancelled", async () => {
+    vi.useFakeTimers();
+    const probe = vi.fn(async () => false);
+    const wait = waitForBootReady(probe, 100);
+    await vi.advanceTimersByTimeAsync(250);
+    const calls = probe.mock.calls.length;
+    wait.cancel();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(probe.mock.calls.length).toBe(calls);
+    expect(listenerCount(BOOT_READY_EVENT)).toBe(0);
+  });
+});

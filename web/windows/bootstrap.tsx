@@ -1,0 +1,36 @@
+import { StrictMode, Suspense } from "react";
+import { createRoot } from "react-dom/client";
+import { initAppearance, lockDarkPalette } from "./appearance";
+import { installErrorHooks } from "./errorHooks";
+import { viewFor, windowKind, type WindowKind } from "./router";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
+
+function forceDarkPalette(kind: WindowKind): void {
+  if (kind !== "splash" && kind !== "identify" && kind !== "about") return;
+  lockDarkPalette();
+  const background = kind === "about" ? "#0B0B0B" : "transparent";
+  document.documentElement.style.background = background;
+  document.body.style.background = background;
+}
+
+export function bootstrap(): void {
+  initAppearance();
+  const kind = windowKind();
+  forceDarkPalette(kind);
+  installErrorHooks(kind);
+  const mount = document.getElementById("root");
+  if (!mount) throw new Error("#root no encontrado");
+  const View = viewFor(kind);
+  const view = kind === "main" ? (
+    <ViewErrorBoundary>
+      <View />
+    </ViewErrorBoundary>
+  ) : (
+    <View />
+  );
+  createRoot(mount).render(
+    <StrictMode>
+      <Suspense fallback={null}>{view}</Suspense>
+    </StrictMode>,
+  );
+}
