@@ -1,5 +1,7 @@
 #include "commands/registry.hpp"
 
+#include "commands/services/register.hpp"
+#include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
 
 namespace orlenta::commands {
@@ -7,6 +9,8 @@ namespace orlenta::commands {
 CommandTable build_command_table() {
     CommandTable table;
     system::register_commands(table);
+    songs::register_commands(table);
+    services::register_commands(table);
     return table;
 }
 

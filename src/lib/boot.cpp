@@ -9,6 +9,7 @@
 
 #include "db/database.hpp"
 #include "db/schema.hpp"
+#include "db/song_queries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
 #include "lib/panic.hpp"
@@ -51,10 +52,7 @@ AppResult<db::Connection> open_library(const fs::path& db_path, const fs::path& 
 
 // One small full-text query so that the console's first search finds the index in the cache.
 AppResult<void> warm_search_index(db::Connection& conn) {
-    auto stmt = conn.prepare("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 LIMIT ?2");
-    if (!stmt) return std::unexpected(db::to_app_error(stmt.error()));
-    stmt->bind(1, "a").bind(2, 1);
-    if (auto ran = stmt->run(); !ran) return std::unexpected(db::to_app_error(ran.error()));
+    if (auto hits = song_repo::search_songs(conn, "a", 1); !hits) return std::unexpected(db::to_app_error(hits.error()));
     return {};
 }
 
