@@ -31,6 +31,8 @@ read -r p f < <(python3 scripts/count_results.py vitest "$results/vitest.json")
 add "$p" "$f"
 
 # End to end: the real program under Xvfb, driven through WebKitWebDriver.
+# Without compositing the first pictures are never blank on a cold machine.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
 if [ -x tests/e2e/run.sh ]; then
   bash tests/e2e/run.sh "$results/e2e.json" >"$results/e2e.log" 2>&1
   tail -n 30 "$results/e2e.log"

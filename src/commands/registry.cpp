@@ -1,8 +1,10 @@
 #include "commands/registry.hpp"
 
+#include "commands/about/register.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
+#include "commands/updater/register.hpp"
 
 namespace orlenta::commands {
 
@@ -11,6 +13,8 @@ CommandTable build_command_table() {
     system::register_commands(table);
     songs::register_commands(table);
     services::register_commands(table);
+    about::register_commands(table);
+    updater::register_commands(table);
     return table;
 }
 

@@ -1,34 +1,346 @@
-// Placeholder until the shell bridge lands: every call rejects.
+// The page side of the desktop shell. The host injects `window.__orlentaIpc` into the top frame
+// of its own pages: `post(cmd, args)` answers with the JSON result as text or rejects with the
+// error text. The host calls `window.__orlentaShell.receive(packet)` for events and channel
+// messages.
 export type UnlistenFn = () => void;
 export interface ShellEvent<T> {
   event: string;
   payload: T;
 }
 
-export async function invoke<T>(cmd: string, _args: Record<string, unknown> = {}): Promise<T> {
-  throw `Command ${cmd} not found`;
+interface IpcPort {
+  readonly label: string;
+  post(cmd: string, args: unknown): Promise<unknown>;
 }
 
+export type HostPacket =
+  | { kind: "event"; event: string; payload: unknown }
+  | { kind: "channel"; id: number; index: number; message: unknown }
+  | { kind: "channel-end"; id: number; count: number };
+
+declare global {
+  interface Window {
+    __orlentaIpc?: IpcPort;
+    __orlentaShell?: { receive(packet: HostPacket): void };
+    __orlentaTest?: unknown;
+  }
+}
+
+// A rejected call carries the host's plain error text, as the UI shows it.
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const port = window.__orlentaIpc;
+  if (!port) throw `Command ${cmd} not found`;
+  let text: unknown;
+  try {
+    text = await port.post(cmd, args);
+  } catch (error) {
+    throw errorText(error);
+  }
+  return (typeof text === "string" ? JSON.parse(text) : text) as T;
+}
+
+function shellCall<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
+  return invoke<T>(`shell:${operation}`, args);
+}
+
+// ---- Ordered progress channels ----
+
+interface ChannelSink {
+  deliver(index: number, message: unknown): void;
+  end(count: number): void;
+}
+const channels = new Map<number, ChannelSink>();
+let channelCounter = 0;
+const channelBase = Math.floor(Math.random() * 0x100000) * 0x100000;
+
+function nextChannelId(): number {
+  channelCounter = (channelCounter + 1) % 0x100000;
+  return channelBase + channelCounter;
+}
+
+// Messages arrive with their index and are handed on in index order. The host ends the channel
+// after the command's reply with the number of messages it sent.
 export class Channel<T = unknown> {
-  onmessage: (message: T) => void = () => {};
+  readonly id: number;
+  onmessage: (message: T) => void;
+  #next = 0;
+  #pending = new Map<number, T>();
+  #count: number | null = null;
+
+  constructor(onmessage?: (message: T) => void) {
+    this.id = nextChannelId();
+    this.onmessage = onmessage ?? (() => {});
+    channels.set(this.id, this as ChannelSink);
+  }
+
+  deliver(index: number, message: T): void {
+    if (index < this.#next || this.#pending.has(index)) return;
+    this.#pending.set(index, message);
+    while (this.#pending.has(this.#next)) {
+      const ready = this.#pending.get(this.#next) as T;
+      this.#pending.delete(this.#next);
+      this.#next += 1;
+      try {
+        this.onmessage(ready);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+    this.#release();
+  }
+
+  end(count: number): void {
+    this.#count = count;
+    this.#release();
+  }
+
+  #release(): void {
+    if (this.#count !== null && this.#next >= this.#count) channels.delete(this.id);
+  }
+
+  toJSON(): { __channel: number } {
+    return { __channel: this.id };
+  }
 }
 
-export async function listen<T>(_event: string, _handler: (event: ShellEvent<T>) => void): Promise<UnlistenFn> {
-  return () => {};
+// ---- Events ----
+
+type Handler = (event: ShellEvent<unknown>) => void;
+const listeners = new Map<string, Set<Handler>>();
+const registrations = new Map<string, Promise<unknown>>();
+
+export async function listen<T>(event: string, handler: (event: ShellEvent<T>) => void): Promise<UnlistenFn> {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+    registrations.set(event, shellCall("event.listen", { event }));
+  }
+  const own = handler as Handler;
+  set.add(own);
+  const listening = set;
+  try {
+    await registrations.get(event);
+  } catch (error) {
+    listening.delete(own);
+    throw error;
+  }
+  return () => {
+    listening.delete(own);
+    if (listening.size === 0 && listeners.get(event) === listening) {
+      listeners.delete(event);
+      registrations.delete(event);
+      shellCall("event.unlisten", { event }).catch(() => {});
+    }
+  };
 }
 
-export async function emit(_event: string, _payload?: unknown): Promise<void> {}
+export async function once<T>(event: string, handler: (event: ShellEvent<T>) => void): Promise<UnlistenFn> {
+  const unlisten = await listen<T>(event, (e) => {
+    unlisten();
+    handler(e);
+  });
+  return unlisten;
+}
+
+// To every window, this one included.
+export async function emit(event: string, payload?: unknown): Promise<void> {
+  await shellCall("event.emit", { event, payload: payload ?? null });
+}
+
+export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+  await shellCall("event.emit_to", { target, event, payload: payload ?? null });
+}
+
+export function receive(packet: HostPacket): void {
+  switch (packet.kind) {
+    case "event":
+      for (const handler of [...(listeners.get(packet.event) ?? [])]) {
+        try {
+          handler({ event: packet.event, payload: packet.payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+      break;
+    case "channel":
+      channels.get(packet.id)?.deliver(packet.index, packet.message);
+      break;
+    case "channel-end":
+      channels.get(packet.id)?.end(packet.count);
+      break;
+  }
+}
+
+// ---- Windows and monitors ----
+
+export interface Monitor {
+  name: string | null;
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  scaleFactor: number;
+  isPrimary: boolean;
+}
+
+export class CloseRequestedEvent {
+  #prevented = false;
+  preventDefault(): void {
+    this.#prevented = true;
+  }
+  isPreventDefault(): boolean {
+    return this.#prevented;
+  }
+}
+
+const CLOSE_REQUESTED = "window://close-requested";
 
 export const currentWindow = {
-  label: "main",
+  get label(): string {
+    return window.__orlentaIpc?.label ?? "main";
+  },
+  // A close request: a page that listens with onCloseRequested decides.
+  close: () => shellCall<void>("window.close"),
+  show: () => shellCall<void>("window.show"),
+  hide: () => shellCall<void>("window.hide"),
+  minimize: () => shellCall<void>("window.minimize"),
+  maximize: () => shellCall<void>("window.maximize"),
+  unmaximize: () => shellCall<void>("window.unmaximize"),
+  toggleMaximize: () => shellCall<void>("window.toggle_maximize"),
+  startDragging: () => shellCall<void>("window.start_dragging"),
+  setFocus: () => shellCall<void>("window.set_focus"),
+  isMaximized: () => shellCall<boolean>("window.is_maximized"),
+  isMinimized: () => shellCall<boolean>("window.is_minimized"),
+  isFullscreen: () => shellCall<boolean>("window.is_fullscreen"),
+  isFocused: () => shellCall<boolean>("window.is_focused"),
+  isVisible: () => shellCall<boolean>("window.is_visible"),
+  title: () => shellCall<string>("window.title"),
+  scaleFactor: () => shellCall<number>("window.scale_factor"),
+  innerSize: () => shellCall<{ width: number; height: number }>("window.inner_size"),
+  outerPosition: () => shellCall<{ x: number; y: number }>("window.outer_position"),
+  currentMonitor: () => shellCall<Monitor | null>("window.current_monitor"),
+  async onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn> {
+    return listen(CLOSE_REQUESTED, async () => {
+      const request = new CloseRequestedEvent();
+      await handler(request);
+      if (!request.isPreventDefault()) await shellCall("window.close", { force: true });
+    });
+  },
 };
 
-export async function appVersion(): Promise<string> {
-  return "0.0.0";
+export function getAllWindows(): Promise<string[]> {
+  return shellCall<string[]>("window.all");
 }
 
-export async function restart(): Promise<void> {}
+export function availableMonitors(): Promise<Monitor[]> {
+  return shellCall<Monitor[]>("window.available_monitors");
+}
 
+export function primaryMonitor(): Promise<Monitor | null> {
+  return shellCall<Monitor | null>("window.primary_monitor");
+}
+
+// An element carrying this attribute drags its window when pressed directly (not through a
+// child); a double click on it toggles maximise.
+export const DRAG_REGION_ATTRIBUTE = "data-drag-region";
+
+function onDragRegionPress(event: MouseEvent): void {
+  if (event.button !== 0) return;
+  const target = event.target as Element | null;
+  if (!target?.hasAttribute?.(DRAG_REGION_ATTRIBUTE)) return;
+  event.preventDefault();
+  const call = event.detail === 2 ? currentWindow.toggleMaximize() : currentWindow.startDragging();
+  call.catch(() => {});
+}
+
+// ---- Dialogs ----
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+  multiple?: boolean;
+  directory?: boolean;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+export interface MessageDialogOptions {
+  title?: string;
+  kind?: "info" | "warning" | "error";
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
+export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
+  return shellCall("dialog.open", { ...options });
+}
+
+export function save(options: SaveDialogOptions = {}): Promise<string | null> {
+  return shellCall("dialog.save", { ...options });
+}
+
+function messageOptions(options: string | MessageDialogOptions | undefined): MessageDialogOptions {
+  return typeof options === "string" ? { title: options } : (options ?? {});
+}
+
+export async function message(text: string, options?: string | MessageDialogOptions): Promise<void> {
+  await shellCall("dialog.message", { message: text, buttons: "ok", ...messageOptions(options) });
+}
+
+export function ask(text: string, options?: string | MessageDialogOptions): Promise<boolean> {
+  return shellCall("dialog.message", { message: text, buttons: "yes-no", ...messageOptions(options) });
+}
+
+export function confirm(text: string, options?: string | MessageDialogOptions): Promise<boolean> {
+  return shellCall("dialog.message", { message: text, buttons: "ok-cancel", ...messageOptions(options) });
+}
+
+// ---- Application and process ----
+
+export function appVersion(): Promise<string> {
+  return shellCall<string>("app.version");
+}
+
+export function appName(): Promise<string> {
+  return shellCall<string>("app.name");
+}
+
+// Not granted to any window: the UI quits through the quit_app command.
+export async function exit(code = 0): Promise<void> {
+  await shellCall("process.exit", { code });
+}
+
+export async function relaunch(): Promise<void> {
+  await shellCall("process.restart");
+}
+
+export const restart = relaunch;
+
+// The asset address of a local file; the host serves it only inside its asset scope.
 export function convertFileSrc(path: string): string {
   return "asset://localhost/" + encodeURIComponent(path);
+}
+
+if (typeof window !== "undefined") {
+  window.__orlentaShell = { receive };
+  if (typeof document !== "undefined") document.addEventListener("mousedown", onDragRegionPress);
+  // End-to-end tests drive the page through the same interface.
+  if (typeof navigator !== "undefined" && navigator.webdriver) {
+    window.__orlentaTest = { invoke, Channel, listen, emit, currentWindow, appVersion };
+  }
 }

@@ -1,4 +1,36 @@
 // The page side of the desktop shell: commands, channels, events and window operations.
 // Implemented over the host's "ipc" script message handler; see host.ts.
-export { invoke, Channel, listen, emit, currentWindow, appVersion, restart, convertFileSrc } from "./host";
-export type { UnlistenFn, ShellEvent } from "./host";
+export {
+  invoke,
+  Channel,
+  listen,
+  once,
+  emit,
+  emitTo,
+  currentWindow,
+  getAllWindows,
+  availableMonitors,
+  primaryMonitor,
+  CloseRequestedEvent,
+  DRAG_REGION_ATTRIBUTE,
+  open,
+  save,
+  message,
+  ask,
+  confirm,
+  appVersion,
+  appName,
+  exit,
+  relaunch,
+  restart,
+  convertFileSrc,
+} from "./host";
+export type {
+  UnlistenFn,
+  ShellEvent,
+  Monitor,
+  DialogFilter,
+  OpenDialogOptions,
+  SaveDialogOptions,
+  MessageDialogOptions,
+} from "./host";

@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "lib/app_handle.hpp"
+#include "lib/config.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace orlenta::commands::system {
 
 // The two addresses the program may open, and pages under them.
-inline constexpr std::string_view kProductWebsite = "https://orlenta.tamrisk.com";
-inline constexpr std::string_view kSourcePage = "https://github.com/tamrisk/orlenta";
+inline constexpr std::string_view kProductWebsite = config::kProductWebsite;
+inline constexpr std::string_view kSourcePage = config::kSourceCodePage;
 
 // A link equal to a base, or a base followed by "/", "?" or "#", without blanks, control
 // characters or any of " % & < > ^ |.

@@ -1,0 +1,32 @@
+#include "displays/window_events.hpp"
+
+namespace orlenta::displays {
+
+void forget_output_window(AppState& state, std::string_view label) {
+    auto outputs = state.outputs.lock();
+    if (!outputs) return;
+    (*outputs)->erase(std::string(label));
+}
+
+void close_projection_windows(AppHandle& app) {
+    for (const auto& label : app.window_labels())
+        if (label.starts_with("output-") || label.starts_with("identify-"))
+            (void)app.window_command(label, WindowCommand::Close);
+}
+
+void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind event) {
+    if (event != WindowEventKind::Destroyed) return;
+    if (label.starts_with("output-")) {
+        forget_output_window(app.state(), label);
+    } else if (label == "main") {
+        close_projection_windows(app);
+        app.exit(0);
+    }
+}
+
+void on_window_event(AppHandle& app, const std::string& label, shell::WindowEvent event) {
+    handle_window_event(app, label,
+                        event == shell::WindowEvent::Destroyed ? WindowEventKind::Destroyed : WindowEventKind::Other);
+}
+
+}  // namespace orlenta::displays

@@ -1,0 +1,105 @@
+#pragma once
+// The desktop shell over GTK and WebKitGTK: one GtkApplication, a label → window map, one web
+// view per window sharing one web context, the command channel, events and progress channels.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/app_handle.hpp"
+#include "lib/app_state.hpp"
+#include "lib/config.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/executor.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/menu.hpp"
+#include "shell/monitors.hpp"
+#include "shell/schemes.hpp"
+
+namespace orlenta::shell {
+
+enum class WindowEvent { CloseRequested, Destroyed };
+
+struct ShellOptions {
+    std::vector<std::string> argv;  // the original arguments, for relaunch
+    bool automation = false;
+    std::filesystem::path data_dir;
+    std::filesystem::path log_dir;
+};
+
+struct ShellHooks {
+    std::function<void(class ShellApp&)> setup;
+    std::function<void(AppHandle&, const std::string& label, WindowEvent event)> window_event;
+};
+
+struct WindowEntry;
+
+class ShellApp : public AppHandle, public std::enable_shared_from_this<ShellApp> {
+public:
+    ShellApp(AppContext context, const CommandTable& commands, ShellOptions options, ShellHooks hooks);
+    ~ShellApp() override;
+
+    // Runs the loop; returns the exit code.
+    int run();
+
+    // AppHandle; any thread.
+    AppState& state() override { return state_; }
+    std::filesystem::path data_dir() override { return options_.data_dir; }
+    std::filesystem::path log_dir() override { return options_.log_dir; }
+    void emit(std::string_view event, const Json& payload) override;
+    void exit(int code) override;
+    void relaunch() override;
+    std::vector<std::string> window_labels() override;
+    AppResult<void> create_window(const WindowConfig& config) override;
+    AppResult<void> window_command(std::string_view label, WindowCommand command) override;
+    AppResult<std::vector<MonitorInfo>> monitors() override;
+    AppResult<void> open_uri(std::string_view uri) override;
+
+    // Main thread.
+    const AppContext& context() const { return context_; }
+    void set_menu(std::vector<Submenu> menu, std::function<void(AppHandle&, const std::string& id)> handler);
+    void emit_to(std::string_view label, std::string_view event, const Json& payload);
+    void activate_menu_item(const MenuItem& item);
+
+    // Internal, main thread: the IPC entry points of one window's page.
+    void handle_message(WindowEntry& entry, const std::string& text, std::shared_ptr<Reply> reply);
+    void destroy_window(const std::string& label);
+    void on_window_destroyed(WindowEntry* entry);
+    bool on_delete_event(WindowEntry& entry);
+    WebKitWebView* automation_view();
+
+private:
+    AppResult<void> create_window_on_main(const WindowConfig& config);
+    void apply_command(WindowEntry& entry, WindowCommand command);
+    void shell_operation(WindowEntry& entry, const std::string& op, const Json& args, std::shared_ptr<Reply> reply);
+    void window_operation(WindowEntry& entry, const std::string& op, const Json& args, const std::shared_ptr<Reply>& reply);
+    void request_close(WindowEntry& entry);
+    void deliver_event(WindowEntry& entry, std::string_view event, const std::string& payload_json);
+    void on_activate();
+    WebKitWebContext* ensure_context();
+
+    AppContext context_;
+    const CommandTable& commands_;
+    ShellOptions options_;
+    ShellHooks hooks_;
+    AppState state_;
+    Executor command_thread_{1};
+    Executor tasks_;
+    std::unique_ptr<MonitorSource> monitor_source_;
+    SchemeSettings scheme_settings_;
+    GObjectPtr<GtkApplication> app_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only
+    std::uint64_t next_serial_ = 1;
+    int exit_code_ = 0;
+    std::function<void(AppHandle&, const std::string&)> menu_handler_;
+    GObjectPtr<GMenu> menubar_;
+};
+
+}  // namespace orlenta::shell

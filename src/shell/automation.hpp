@@ -1,0 +1,11 @@
+#pragma once
+// Commands that exist only under --automation, for the end-to-end tests.
+#include "lib/dispatcher.hpp"
+
+namespace orlenta::shell {
+
+// `automation_channel_probe` {count, onEvent}: sends {"n": 0…count-1} over the channel from a
+// task, then answers count.
+void add_automation_commands(CommandTable& table);
+
+}  // namespace orlenta::shell

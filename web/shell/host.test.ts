@@ -1,0 +1,87 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Channel, convertFileSrc, invoke, listen, receive } from "./host";
+
+function installPort(post: (cmd: string, args: unknown) => Promise<unknown>) {
+  window.__orlentaIpc = { label: "main", post };
+}
+
+afterEach(() => {
+  delete window.__orlentaIpc;
+});
+
+describe("Channel", () => {
+  it("hands messages on in index order, whatever order they arrive in", () => {
+    const seen: number[] = [];
+    const channel = new Channel<number>((n) => seen.push(n));
+    for (const index of [2, 0, 4, 1, 3]) receive({ kind: "channel", id: channel.id, index, message: index * 10 });
+    expect(seen).toEqual([0, 10, 20, 30, 40]);
+  });
+
+  it("drops repeated indexes and holds back a gap until it fills", () => {
+    const seen: string[] = [];
+    const channel = new Channel<string>((m) => seen.push(m));
+    receive({ kind: "channel", id: channel.id, index: 1, message: "b" });
+    expect(seen).toEqual([]);
+    receive({ kind: "channel", id: channel.id, index: 0, message: "a" });
+    receive({ kind: "channel", id: channel.id, index: 0, message: "again" });
+    expect(seen).toEqual(["a", "b"]);
+  });
+
+  it("keeps delivering after the end marker until every counted message is in, then forgets the channel", () => {
+    const seen: number[] = [];
+    const channel = new Channel<number>((n) => seen.push(n));
+    receive({ kind: "channel", id: channel.id, index: 1, message: 1 });
+    receive({ kind: "channel-end", id: channel.id, count: 2 });
+    receive({ kind: "channel", id: channel.id, index: 0, message: 0 });
+    expect(seen).toEqual([0, 1]);
+    receive({ kind: "channel", id: channel.id, index: 2, message: 2 });
+    expect(seen).toEqual([0, 1]);
+  });
+
+  it("serialises as a channel reference and gives each channel its own id", () => {
+    const a = new Channel();
+    const b = new Channel();
+    expect(JSON.parse(JSON.stringify({ onProgress: a }))).toEqual({ onProgress: { __channel: a.id } });
+    expect(a.id).not.toBe(b.id);
+    expect(Number.isSafeInteger(a.id)).toBe(true);
+  });
+});
+
+describe("invoke", () => {
+  it("parses the JSON answer and rejects with the plain error text", async () => {
+    const post = vi.fn(async (cmd: string) => {
+      if (cmd === "get_pref") return '{"a":1}';
+      throw new Error("la base de datos aún no está lista");
+    });
+    installPort(post);
+    await expect(invoke("get_pref", { key: "shortcuts" })).resolves.toEqual({ a: 1 });
+    expect(post).toHaveBeenCalledWith("get_pref", { key: "shortcuts" });
+    await expect(invoke("list_songs")).rejects.toBe("la base de datos aún no está lista");
+  });
+});
+
+describe("events", () => {
+  it("registers with the host once per event and delivers to every handler", async () => {
+    const post = vi.fn(async () => "null");
+    installPort(post);
+    const first: unknown[] = [];
+    const second: unknown[] = [];
+    const unlistenFirst = await listen("menu://quit", (e) => first.push(e.payload));
+    const unlistenSecond = await listen("menu://quit", (e) => second.push(e.payload));
+    expect(post).toHaveBeenCalledTimes(1);
+    expect(post).toHaveBeenCalledWith("shell:event.listen", { event: "menu://quit" });
+    receive({ kind: "event", event: "menu://quit", payload: null });
+    unlistenFirst();
+    receive({ kind: "event", event: "menu://quit", payload: 2 });
+    expect(first).toEqual([null]);
+    expect(second).toEqual([null, 2]);
+    unlistenSecond();
+    expect(post).toHaveBeenLastCalledWith("shell:event.unlisten", { event: "menu://quit" });
+  });
+});
+
+it("convertFileSrc encodes the whole path", () => {
+  expect(convertFileSrc("/home/a/Imágenes/mi foto.png")).toBe(
+    "asset://localhost/%2Fhome%2Fa%2FIm%C3%A1genes%2Fmi%20foto.png",
+  );
+});
