@@ -3,12 +3,14 @@
 #include "commands/about/register.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
+#include "commands/system/system_commands.hpp"
 #include "commands/updater/register.hpp"
 
 namespace orlenta::commands {
 
 CommandTable build_command_table() {
     CommandTable table;
+    system::register_commands(table);
     songs::register_commands(table);
     services::register_commands(table);
     about::register_commands(table);

@@ -22,10 +22,16 @@ struct AppState {
     Locked<std::unordered_map<std::string, OpenOutput>> outputs;
 };
 
+// Takes one of AppState's locks: the held lock, or the poisoned-lock error.
+template <class T>
+auto lock_state(Locked<T>& field) {
+    return field.lock();
+}
+
 // Runs work on the main connection: poisoned lock or no connection fail first.
 template <class Work>
 auto with_main_connection(AppState& state, Work&& work) -> decltype(work(std::declval<db::Connection&>())) {
-    auto guard = state.db.lock();
+    auto guard = lock_state(state.db);
     if (!guard) return std::unexpected(guard.error());
     if (!**guard) return std::unexpected(AppError::db_not_ready());
     return work(***guard);
@@ -35,7 +41,7 @@ auto with_main_connection(AppState& state, Work&& work) -> decltype(work(std::de
 template <class Work>
 auto with_read_connection(AppState& state, Work&& work) -> decltype(work(std::declval<db::Connection&>())) {
     {
-        auto guard = state.read_db.lock();
+        auto guard = lock_state(state.read_db);
         if (!guard) return std::unexpected(guard.error());
         if (**guard) return work(***guard);
     }

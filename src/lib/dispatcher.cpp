@@ -29,7 +29,10 @@ ArgRefusal Call::refuse(std::string_view key, std::string_view detail) const {
 std::string Call::type_detail(std::string_view expected, const Json& got) {
     std::string detail = "invalid type: ";
     detail += json_type_name(got);
-    if (got.is_primitive() && !got.is_null()) detail += " " + got.dump();
+    if (got.is_primitive() && !got.is_null()) {
+        detail += ' ';
+        detail += got.dump();
+    }
     detail += ", expected ";
     detail += expected;
     return detail;
@@ -43,7 +46,10 @@ ArgResult<const Json*> Call::lookup(std::string_view key) const {
     const Json& payload = *request_.payload;
     if (!payload.is_object()) return nullptr;
     auto it = payload.find(key);
-    if (it == payload.end() || it->is_null()) return nullptr;
+    if (it == payload.end()) return nullptr;
+    // A member given twice, here or inside its value, is ambiguous: refused for every kind.
+    if (auto dup = check_duplicates(key); !dup) return std::unexpected(dup.error());
+    if (it->is_null()) return nullptr;
     return &*it;
 }
 
@@ -60,8 +66,10 @@ ArgResult<const Json*> Call::required(std::string_view key) const {
 }
 
 ArgResult<void> Call::check_duplicates(std::string_view key) const {
-    if (request_.duplicated.contains(std::string(key))) return std::unexpected(refuse(key, "duplicate field"));
-    return {};
+    if (!request_.duplicated.contains(std::string(key))) return {};
+    std::string detail = "duplicate field in `";
+    detail.append(key).append("`");
+    return std::unexpected(refuse(key, detail));
 }
 
 template <class Int>

@@ -90,7 +90,6 @@ public:
     ArgResult<T> record(std::string_view key) const {
         auto value = required(key);
         if (!value) return std::unexpected(value.error());
-        if (auto dup = check_duplicates(key); !dup) return std::unexpected(dup.error());
         try {
             return RecordReader<T>::read(**value);
         } catch (const std::exception& e) {
@@ -102,7 +101,6 @@ public:
     ArgResult<std::vector<T>> records(std::string_view key) const {
         auto value = required(key);
         if (!value) return std::unexpected(value.error());
-        if (auto dup = check_duplicates(key); !dup) return std::unexpected(dup.error());
         if (!(*value)->is_array()) return std::unexpected(refuse(key, type_detail("array", **value)));
         std::vector<T> out;
         try {
@@ -117,7 +115,7 @@ public:
     ArgRefusal refuse(std::string_view key, std::string_view detail) const;
 
 private:
-    // The member, nullptr when absent or null; refuses a raw byte payload.
+    // The member, nullptr when absent or null; refuses a raw byte payload and a member given twice.
     ArgResult<const Json*> lookup(std::string_view key) const;
     ArgResult<const Json*> required(std::string_view key) const;
     ArgResult<void> check_duplicates(std::string_view key) const;

@@ -1,0 +1,74 @@
+#include <glib.h>
+
+#include "commands/system/system_commands.hpp"
+
+namespace orlenta::commands::system {
+namespace {
+
+bool forbidden_char(unsigned char c) {
+    if (c < 0x20 || c == 0x7f || c == ' ') return true;
+    for (char bad : std::string_view("\"%&<>^|"))
+        if (c == static_cast<unsigned char>(bad)) return true;
+    return false;
+}
+
+bool under_base(std::string_view link, std::string_view base) {
+    if (!link.starts_with(base)) return false;
+    if (link.size() == base.size()) return true;
+    char next = link[base.size()];
+    return next == '/' || next == '?' || next == '#';
+}
+
+// Output and identify windows are asked to close; the requests are not waited for.
+void close_projection_windows(AppHandle& app) {
+    for (const auto& label : app.window_labels()) {
+        if (label.starts_with("output-") || label.starts_with("identify-"))
+            (void)app.window_command(label, WindowCommand::Close);
+    }
+}
+
+}  // namespace
+
+bool link_allowed(std::string_view link) {
+    if (!under_base(link, kProductWebsite) && !under_base(link, kSourcePage)) return false;
+    for (unsigned char c : link)
+        if (forbidden_char(c)) return false;
+    return true;
+}
+
+AppResult<void> quit_app(AppHandle& app) {
+    close_projection_windows(app);
+    app.exit(0);
+    return {};
+}
+
+AppResult<void> open_data_dir(AppHandle& app) {
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(app.data_dir().c_str(), nullptr, &error);
+    if (!uri) {
+        std::string text = error ? error->message : "ruta no válida";
+        g_clear_error(&error);
+        return std::unexpected(AppError::message(text));
+    }
+    std::string folder = uri;
+    g_free(uri);
+    auto opened = app.open_uri(folder);
+    if (!opened) return std::unexpected(AppError::message(display_app_error(opened.error())));
+    return {};
+}
+
+AppResult<void> open_external(AppHandle& app, std::string_view url) { return open_allowed_link(app, url); }
+
+}  // namespace orlenta::commands::system
+
+namespace orlenta::commands {
+
+AppResult<void> open_allowed_link(AppHandle& app, std::string_view link) {
+    if (!system::link_allowed(link))
+        return std::unexpected(AppError::message("enlace no permitido: " + std::string(link)));
+    auto opened = app.open_uri(link);
+    if (!opened) return std::unexpected(AppError::message(display_app_error(opened.error())));
+    return {};
+}
+
+}  // namespace orlenta::commands

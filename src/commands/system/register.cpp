@@ -1,0 +1,40 @@
+#include "commands/system/system_commands.hpp"
+#include "lib/boot.hpp"
+
+namespace orlenta::commands::system {
+
+void register_commands(CommandTable& table) {
+    table.add("boot", Runs::Task, [](Call& c) -> CallResult {
+        ORLENTA_ARG(channel, c.channel("onEvent"));
+        return to_result(boot(c.app(), channel));
+    });
+    table.add("get_pref", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(key, c.text("key"));
+        auto value = get_pref(c.state(), key);
+        if (!value) return std::unexpected(CallError(std::move(value).error()));
+        return *value ? Json(**value) : Json(nullptr);
+    });
+    table.add("set_pref", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(key, c.text("key"));
+        ORLENTA_ARG(value, c.opt_text("value"));
+        return to_result(set_pref(c.state(), key, value));
+    });
+    table.add("quit_app", Runs::Main, [](Call& c) -> CallResult { return to_result(quit_app(c.app())); });
+    table.add("open_external", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(url, c.text("url"));
+        return to_result(open_external(c.app(), url));
+    });
+    table.add("open_data_dir", Runs::Main, [](Call& c) -> CallResult { return to_result(open_data_dir(c.app())); });
+    table.add("log_client", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(level, c.text("level"));
+        ORLENTA_ARG(message, c.text("message"));
+        log_client(level, message);
+        return Json(nullptr);
+    });
+    table.add("export_logs", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(path, c.path("path"));
+        return to_result(export_logs(c.app(), path));
+    });
+}
+
+}  // namespace orlenta::commands::system

@@ -1,0 +1,39 @@
+#pragma once
+// Commands that act on the desktop, the log and the library's preferences.
+#include <string_view>
+
+#include "lib/app_handle.hpp"
+#include "lib/config.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace orlenta::commands::system {
+
+// The two addresses the program may open, and pages under them.
+inline constexpr std::string_view kProductWebsite = config::kProductWebsite;
+inline constexpr std::string_view kSourcePage = config::kSourceCodePage;
+
+// A link equal to a base, or a base followed by "/", "?" or "#", without blanks, control
+// characters or any of " % & < > ^ |.
+bool link_allowed(std::string_view link);
+
+AppResult<void> quit_app(AppHandle& app);
+AppResult<void> open_data_dir(AppHandle& app);
+AppResult<void> open_external(AppHandle& app, std::string_view url);
+
+void log_client(std::string_view level, std::string_view message);
+AppResult<std::uint64_t> export_logs(AppHandle& app, const std::filesystem::path& path);
+
+AppResult<std::optional<std::string>> get_pref(AppState& state, const std::string& key);
+AppResult<void> set_pref(AppState& state, const std::string& key, const std::optional<std::string>& value);
+
+void register_commands(CommandTable& table);
+
+}  // namespace orlenta::commands::system
+
+namespace orlenta::commands {
+
+// Opens an allowed link with the desktop's default handler, or fails with "enlace no permitido: ".
+// The application menu calls it too.
+AppResult<void> open_allowed_link(AppHandle& app, std::string_view link);
+
+}  // namespace orlenta::commands

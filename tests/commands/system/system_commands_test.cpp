@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/registry.hpp"
+#include "commands/system/system_commands.hpp"
+#include "lib/log.hpp"
+#include "support/fake_app.hpp"
+
+namespace orlenta {
+namespace {
+
+class SystemCommands : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    testing::FakeApp app{dir.path()};
+    CommandTable table = commands::build_command_table();
+};
+
+TEST_F(SystemCommands, OpenExternalOpensOnlyLinksUnderTheTwoBases) {
+    const std::string site(commands::system::kProductWebsite);
+    const std::string source(commands::system::kSourcePage);
+    const std::vector<std::string> allowed = {
+        site, site + "/", site + "?", site + "#", site + "/descargas?v=1#arriba", source, source + "/issues",
+        source + "/blob/main/THIRD_PARTY_LICENSES.md",
+    };
+    const std::vector<std::string> refused = {
+        "", site + "x", site + ".evil.com", site + ":8080", site + "@evil.com", " " + site, site + " ",
+        "HTTPS://orlenta.tamrisk.com", "http://orlenta.tamrisk.com", "https://Orlenta.tamrisk.com", source + "x", source + "/a&b", source + "/a|b",
+        source + "/a b", source + "/50%", source + "/\"q\"", source + "/a\nb", source + "/a<b>", source + "/a^b",
+        source + "/\x7f", "file:///etc/passwd", "javascript:alert(1)",
+    };
+    for (const auto& link : allowed) {
+        auto out = testing::call(table, app, "open_external", Json{{"url", link}}.dump());
+        EXPECT_TRUE(out.ok) << link << " -> " << out.text;
+    }
+    EXPECT_EQ(app.opened_uris, allowed);
+    for (const auto& link : refused) {
+        auto out = testing::call(table, app, "open_external", Json{{"url", link}}.dump());
+        EXPECT_FALSE(out.ok) << link;
+        EXPECT_EQ(out.text, "enlace no permitido: " + link);
+    }
+    EXPECT_EQ(app.opened_uris.size(), allowed.size());
+    EXPECT_TRUE(testing::call(table, app, "open_external", "{}").text.starts_with("invalid args `url`"));
+}
+
+TEST_F(SystemCommands, QuitClosesProjectionWindowsThenExits) {
+    app.labels = {"splashscreen", "main", "output-00aa", "about", "identify-1", "output-ff00", "outputs"};
+    auto out = testing::call(table, app, "quit_app");
+    EXPECT_EQ(out.text, "null");
+    std::vector<std::pair<std::string, WindowCommand>> expected = {
+        {"output-00aa", WindowCommand::Close}, {"identify-1", WindowCommand::Close}, {"output-ff00", WindowCommand::Close}};
+    EXPECT_EQ(app.window_commands, expected);
+    EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST_F(SystemCommands, OpenDataDirOpensTheWholeFolderPath) {
+    testing::FakeApp spaced(dir.path() / "Mis datos");
+    EXPECT_EQ(testing::call(table, spaced, "open_data_dir").text, "null");
+    ASSERT_EQ(spaced.opened_uris.size(), 1u);
+    EXPECT_EQ(spaced.opened_uris[0], "file://" + (dir.path() / "Mis%20datos" / "data").string());
+}
+
+TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    std::string emoji;
+    for (int i = 0; i < 2100; ++i) emoji += "\xF0\x9F\x98\x80";  // U+1F600, four bytes
+    struct Case {
+        const char* level;
+        std::string message;
+        std::string expected;
+    } cases[] = {
+        {"info", "hola", "[ui][INFO] hola\n"},
+        {"warn", "cuidado", "[ui][WARN] cuidado\n"},
+        {"Warn", "w", "[ui][ERROR] w\n"},
+        {"INFO", "i", "[ui][ERROR] i\n"},
+        {"", "", "[ui][ERROR] \n"},
+        {"error", "dos\nlíneas", "[ui][ERROR] dos\nlíneas\n"},
+        {"info", std::string(5000, 'a'), "[ui][INFO] " + std::string(2000, 'a') + "\n"},
+        {"info", emoji, "[ui][INFO] " + emoji.substr(0, 2000 * 4) + "\n"},
+    };
+    for (const auto& c : cases) {
+        Json args{{"level", c.level}, {"message", c.message}};
+        EXPECT_EQ(testing::call(table, app, "log_client", args.dump()).text, "null");
+    }
+    log::stop();
+    log::set_console(true);
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+        auto found = text.find(c.expected, at);
+        ASSERT_NE(found, std::string::npos) << c.level << " " << c.message.substr(0, 20);
+        at = found + c.expected.size();
+    }
+    EXPECT_EQ(at, text.size());
+}
+
+}  // namespace
+}  // namespace orlenta
