@@ -4,27 +4,19 @@
 #include <exception>
 
 #include "commands/about/open_about.hpp"
+#include "commands/system/system_commands.hpp"
 #include "displays/display_watcher.hpp"
 #include "lib/config.hpp"
 #include "lib/log.hpp"
 #include "lib/panic.hpp"
 #include "shell/app.hpp"
 
-// Provided by the system commands when they are linked in; the menu works without them.
-namespace orlenta::commands {
-[[gnu::weak]] AppResult<void> open_allowed_link(AppHandle& app, std::string_view link);
-}  // namespace orlenta::commands
-
 namespace orlenta {
 namespace {
 
 void open_link(AppHandle& app, const std::string& link) {
     // The menu's links are the build's own link bases, so they always pass the allow-list.
-    if (commands::open_allowed_link) {
-        (void)commands::open_allowed_link(app, link);
-    } else {
-        (void)app.open_uri(link);
-    }
+    (void)commands::open_allowed_link(app, link);
 }
 
 }  // namespace

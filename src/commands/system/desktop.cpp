@@ -30,7 +30,7 @@ void close_projection_windows(AppHandle& app) {
 }  // namespace
 
 bool link_allowed(std::string_view link) {
-    if (!under_base(link, kProductWebsite) && !under_base(link, kSourcePage)) return false;
+    if (!under_base(link, config::kProductWebsite) && !under_base(link, config::kSourceCodePage)) return false;
     for (unsigned char c : link)
         if (forbidden_char(c)) return false;
     return true;

@@ -8,11 +8,8 @@
 
 namespace orlenta::commands::system {
 
-// The two addresses the program may open, and pages under them.
-inline constexpr std::string_view kProductWebsite = config::kProductWebsite;
-inline constexpr std::string_view kSourcePage = config::kSourceCodePage;
-
-// A link equal to a base, or a base followed by "/", "?" or "#", without blanks, control
+// A link equal to one of the configuration's two link bases (config::kProductWebsite,
+// config::kSourceCodePage), or a base followed by "/", "?" or "#", without blanks, control
 // characters or any of " % & < > ^ |.
 bool link_allowed(std::string_view link);
 

@@ -18,8 +18,8 @@ protected:
 };
 
 TEST_F(SystemCommands, OpenExternalOpensOnlyLinksUnderTheTwoBases) {
-    const std::string site(commands::system::kProductWebsite);
-    const std::string source(commands::system::kSourcePage);
+    const std::string site(config::kProductWebsite);
+    const std::string source(config::kSourceCodePage);
     const std::vector<std::string> allowed = {
         site, site + "/", site + "?", site + "#", site + "/descargas?v=1#arriba", source, source + "/issues",
         source + "/blob/main/THIRD_PARTY_LICENSES.md",
