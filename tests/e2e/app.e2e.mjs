@@ -253,6 +253,9 @@ test("a damaged library shows the red failure state with the recovery actions", 
     }).observe(status, { childList: true, characterData: true, subtree: true });
   });
   await click("button=Reintentar");
+  // A picture of a stage while the splash still shows one (the run takes well under a second).
+  await waitFor(async () => STAGES.includes((await splashState().catch(() => ({}))).status), "a stage on the splash", 5000, 20)
+    .then(() => shot("7-stage"), () => {});
   await toConsole();
   const seen = JSON.parse(await browser.execute(() => localStorage.getItem("e2e.stages")));
   // Stages sent in one burst may show as one; the order and the last two always show.
