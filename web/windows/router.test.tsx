@@ -34,31 +34,21 @@ describe("view table", () => {
     expect(new Set(Object.values(viewTable).map((entry) => entry.module)).size).toBe(5);
   });
 
-  it("loads the splash view on first use and reuses it", async () => {
+  it.each([
+    ["splash", "Presentation Engine"],
+    ["about", "Buscar actualizaciones"],
+  ] as const)("loads the %s view on first use and reuses it", async (kind, text) => {
     resetShellMock();
-    expect(viewFor("splash")).toBe(viewFor("splash"));
-    const Splash = viewFor("splash");
+    expect(viewFor(kind)).toBe(viewFor(kind));
+    const View = viewFor(kind);
     await act(async () => {
       render(
         <Suspense fallback={null}>
-          <Splash />
+          <View />
         </Suspense>,
       );
     });
-    expect(await screen.findByText("Presentation Engine")).toBeInTheDocument();
-  });
-
-  it("loads the about view for window=about", async () => {
-    resetShellMock();
-    const About = viewFor("about");
-    await act(async () => {
-      render(
-        <Suspense fallback={null}>
-          <About />
-        </Suspense>,
-      );
-    });
-    expect(await screen.findByRole("button", { name: "Buscar actualizaciones" })).toBeInTheDocument();
+    expect(await screen.findByText(text)).toBeInTheDocument();
   });
 });
 
