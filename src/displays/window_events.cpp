@@ -1,5 +1,7 @@
 #include "displays/window_events.hpp"
 
+#include "lib/boot.hpp"
+
 namespace orlenta::displays {
 
 void forget_output_window(AppState& state, std::string_view label) {
@@ -21,12 +23,9 @@ void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind
     } else if (label == "main") {
         close_projection_windows(app);
         app.exit(0);
+    } else if (label == "splashscreen") {
+        boot_splash_closed(app);
     }
-}
-
-void on_window_event(AppHandle& app, const std::string& label, shell::WindowEvent event) {
-    handle_window_event(app, label,
-                        event == shell::WindowEvent::Destroyed ? WindowEventKind::Destroyed : WindowEventKind::Other);
 }
 
 }  // namespace orlenta::displays

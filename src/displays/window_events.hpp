@@ -5,18 +5,15 @@
 
 #include "lib/app_handle.hpp"
 #include "lib/app_state.hpp"
-#include "shell/app.hpp"
 
 namespace orlenta::displays {
 
 enum class WindowEventKind { Destroyed, Other };
 
 // Main window gone: close the projection windows and end the program with code 0. An output
-// window gone: drop its entry from `outputs`. Everything else is ignored.
+// window gone: drop its entry from `outputs`. The splash gone before boot finished: end the
+// program too. Everything else is ignored.
 void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind event);
-
-// The shell's hook: maps the shell's events onto handle_window_event.
-void on_window_event(AppHandle& app, const std::string& label, shell::WindowEvent event);
 
 void forget_output_window(AppState& state, std::string_view label);
 

@@ -85,7 +85,12 @@ void run(int argc, char** argv) {
         shell::add_automation_commands(commands);
         commands::updater::register_test_server(commands);
     }
-    shell::ShellHooks hooks{setup_application, displays::on_window_event};
+    auto on_window_event = [](AppHandle& app, const std::string& label, shell::WindowEvent event) {
+        auto kind = event == shell::WindowEvent::Destroyed ? displays::WindowEventKind::Destroyed
+                                                           : displays::WindowEventKind::Other;
+        displays::handle_window_event(app, label, kind);
+    };
+    shell::ShellHooks hooks{setup_application, on_window_event};
     auto app = std::make_shared<shell::ShellApp>(std::move(context), commands, std::move(options), std::move(hooks));
     end_process(app->run());
 }

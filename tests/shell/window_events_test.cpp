@@ -2,6 +2,7 @@
 
 #include "displays/display_watcher.hpp"
 #include "displays/window_events.hpp"
+#include "lib/boot.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta::displays {
@@ -29,7 +30,7 @@ TEST(WindowEvents, OutputGoneLeavesTheMapAndOthersChangeNothing) {
     handle_window_event(app, "output-aa", WindowEventKind::Destroyed);
     handle_window_event(app, "output-zz", WindowEventKind::Destroyed);
     handle_window_event(app, "output-bb", WindowEventKind::Other);
-    for (const char* label : {"splashscreen", "about", "identify-1", "Main"})
+    for (const char* label : {"about", "identify-1", "Main"})
         handle_window_event(app, label, WindowEventKind::Destroyed);
     handle_window_event(app, "main", WindowEventKind::Other);
     {
@@ -44,6 +45,14 @@ TEST(WindowEvents, OutputGoneLeavesTheMapAndOthersChangeNothing) {
     // A poisoned map is left alone, quietly.
     app.state().outputs.poison();
     handle_window_event(app, "output-bb", WindowEventKind::Destroyed);
+}
+
+TEST(WindowEvents, SplashGoneBeforeBootEndsTheProgram) {
+    testing::TempDir dir;
+    testing::FakeApp app(dir.path());
+    reset_boot_for_tests();
+    handle_window_event(app, "splashscreen", WindowEventKind::Destroyed);
+    EXPECT_EQ(app.exit_code, 0);
 }
 
 TEST(DisplayWatcher, ComparesWholeMonitorLists) {

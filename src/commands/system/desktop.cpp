@@ -1,6 +1,7 @@
 #include <glib.h>
 
 #include "commands/system/system_commands.hpp"
+#include "displays/window_events.hpp"
 
 namespace orlenta::commands::system {
 namespace {
@@ -19,14 +20,6 @@ bool under_base(std::string_view link, std::string_view base) {
     return next == '/' || next == '?' || next == '#';
 }
 
-// Output and identify windows are asked to close; the requests are not waited for.
-void close_projection_windows(AppHandle& app) {
-    for (const auto& label : app.window_labels()) {
-        if (label.starts_with("output-") || label.starts_with("identify-"))
-            (void)app.window_command(label, WindowCommand::Close);
-    }
-}
-
 }  // namespace
 
 bool link_allowed(std::string_view link) {
@@ -37,7 +30,7 @@ bool link_allowed(std::string_view link) {
 }
 
 AppResult<void> quit_app(AppHandle& app) {
-    close_projection_windows(app);
+    displays::close_projection_windows(app);
     app.exit(0);
     return {};
 }
