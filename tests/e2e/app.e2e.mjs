@@ -102,9 +102,10 @@ async function after() {
 
 // ---- First start of a new library ----
 
-test("the splash shows the wordmark and boot's stage, then the console frame appears", async () => {
+test("boot closes the splash and shows the console frame with rail, title bar and footer clock", async () => {
   await start();
-  // Boot is quick on a new library: look at the splash while it is still there.
+  // Boot is quick on a new library: look at the splash if it is still there. The stages are
+  // checked on the retry after a failed start below, where the splash is sure to be.
   if (windows.splash) {
     await browser.switchToWindow(windows.splash).catch(() => {});
     const seen = await splashState().catch(() => null);

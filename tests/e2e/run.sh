@@ -2,7 +2,8 @@
 # Drives the real program under Xvfb through WebKitWebDriver, with temporary XDG folders.
 # Each tests/e2e/*.e2e.mjs runs with folders of its own; their reports are joined into one.
 # Usage: tests/e2e/run.sh <report.json>   (a Vitest-style JSON report)
-# ORLENTA_E2E_SHOTS=<folder> keeps the screenshots the tests take.
+# ORLENTA_E2E_SHOTS=<folder> keeps the screenshots the tests take; ORLENTA_E2E_ONLY=<name> runs
+# only tests/e2e/<name>.e2e.mjs.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 report=$(realpath -m "${1:-$root/build/e2e.json}")
