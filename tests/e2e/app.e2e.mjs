@@ -49,16 +49,18 @@ async function toConsole() {
   await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
 }
 
-async function click(selector) {
+// Clicks an element whose click may close its window (boot closes the splash, quitting ends the
+// program) before the click command has answered: what follows checks the outcome.
+async function clickClosing(selector) {
   const element = await browser.$(selector);
   await element.waitForClickable({ timeout: 5000 });
-  await element.click();
+  await element.click().catch(() => {});
 }
 
 // Quits as a person would: the title bar's "Cerrar", which goes through the console's quit guard.
 async function quit() {
   await browser.switchToWindow(windows.main);
-  await click('button[aria-label="Cerrar"]');
+  await clickClosing('button[aria-label="Cerrar"]');
   const code = await exitCode();
   await browser.deleteSession().catch(() => {});
   browser = null;
@@ -253,7 +255,7 @@ test("a damaged library shows the red failure state with the recovery actions", 
       localStorage.setItem("e2e.stages", JSON.stringify(seen));
     }).observe(status, { childList: true, characterData: true, subtree: true });
   });
-  await click("button=Reintentar");
+  await clickClosing("button=Reintentar");
   // A picture of a stage while the splash still shows one (the run takes well under a second).
   await waitFor(async () => STAGES.includes((await splashState().catch(() => ({}))).status), "a stage on the splash", 5000, 20)
     .then(() => shot("7-stage"), () => {});
