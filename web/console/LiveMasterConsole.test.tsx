@@ -1,3 +1,4 @@
+import { BOOT_READY_EVENT } from "../windows/bootReady";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -21,9 +22,11 @@ vi.mock("../screens/settings/SettingsScreen", () => ({
 
 const NOT_READY = "la base de datos aún no está lista";
 
-async function mountConsole() {
+async function mountConsole({ booted = true } = {}) {
   render(<LiveMasterConsole />);
   await act(async () => {});
+  // Boot has finished: the splash's ready event lets the start-up loads run.
+  if (booted) act(() => fireEvent(BOOT_READY_EVENT));
 }
 
 describe("LiveMasterConsole", () => {
@@ -58,7 +61,7 @@ describe("LiveMasterConsole", () => {
     let ready = false;
     answerCommands({ get_pref: () => (ready ? null : Promise.reject(NOT_READY)) });
     try {
-      await mountConsole();
+      await mountConsole({ booted: false });
       await act(async () => vi.advanceTimersByTimeAsync(1000));
       expect(startupTasks.loadShortcuts).not.toHaveBeenCalled();
       expect(startupTasks.loadThemes).not.toHaveBeenCalled();

@@ -23,7 +23,7 @@ describe("waitForBootReady", () => {
       },
     });
     const ready = vi.fn();
-    waitForBootReady(undefined, 250, 1000).ready.then(ready);
+    waitForBootReady(undefined, 250, 1000, 0).ready.then(ready);
     await vi.advanceTimersByTimeAsync(4000);
     expect(ready).not.toHaveBeenCalled();
     const gaps = probes.slice(1).map((time, index) => time - probes[index]);
@@ -32,6 +32,16 @@ describe("waitForBootReady", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(ready).toHaveBeenCalled();
     expect(listenerCount(BOOT_READY_EVENT)).toBe(0);
+  });
+
+  it("does not probe before an ordinary boot has had time to announce itself", async () => {
+    vi.useFakeTimers();
+    const probe = vi.fn(async () => false);
+    const wait = waitForBootReady(probe);
+    await vi.advanceTimersByTimeAsync(1500);
+    fireEvent(BOOT_READY_EVENT);
+    await expect(wait.ready).resolves.toBeUndefined();
+    expect(probe).not.toHaveBeenCalled();
   });
 
   it("resolves on the ready event without waiting for the next probe", async () => {
@@ -43,13 +53,13 @@ describe("waitForBootReady", () => {
 
   it("treats other failures of the probe as an open database", async () => {
     answerCommands({ get_pref: () => Promise.reject("preferencia desconocida: displays_config") });
-    await expect(waitForBootReady().ready).resolves.toBeUndefined();
+    await expect(waitForBootReady(undefined, 250, 4000, 0).ready).resolves.toBeUndefined();
   });
 
   it("stops probing and listening when cancelled", async () => {
     vi.useFakeTimers();
     const probe = vi.fn(async () => false);
-    const wait = waitForBootReady(probe, 100);
+    const wait = waitForBootReady(probe, 100, 4000, 0);
     await vi.advanceTimersByTimeAsync(250);
     const calls = probe.mock.calls.length;
     wait.cancel();

@@ -21,8 +21,14 @@ export interface BootWait {
 }
 
 // The splash announces the ready event; the probe covers a console that mounts after it, or an
-// event that never arrives. Each failed probe is a logged command failure, so the probes thin out.
-export function waitForBootReady(probe: () => Promise<boolean> = databaseOpen, firstIntervalMs = 250, maxIntervalMs = 4000): BootWait {
+// event that never arrives. Each failed probe is a logged command failure, so the first probe waits
+// long enough for an ordinary boot to announce itself, and later probes thin out.
+export function waitForBootReady(
+  probe: () => Promise<boolean> = databaseOpen,
+  firstIntervalMs = 250,
+  maxIntervalMs = 4000,
+  firstProbeDelayMs = 2000,
+): BootWait {
   let intervalMs = firstIntervalMs;
   let cancelled = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -49,7 +55,7 @@ export function waitForBootReady(probe: () => Promise<boolean> = databaseOpen, f
     (stop) => (cancelled ? stop() : (unlisten = stop)),
     () => {},
   );
-  void poll();
+  timer = setTimeout(poll, firstProbeDelayMs);
   return {
     ready,
     cancel() {
