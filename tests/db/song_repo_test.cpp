@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
 #include "services/lyrics.hpp"
 #include "song_fixture.hpp"
@@ -149,6 +150,21 @@ TEST(SongRepo, ReindexAllRebuildsHashesAndFullTextRows) {
     EXPECT_EQ(lib.scalar("SELECT group_concat(rowid || ':' || lyrics) FROM (SELECT rowid, lyrics FROM songs_fts ORDER BY rowid)"),
               std::to_string(a) + ":Santo," + std::to_string(b) + ":Digno");
     EXPECT_TRUE(song_repo::reindex_song(lib.conn, b + 10).has_value());
+}
+
+// Grouped texts take their order from ordered subqueries: block position and tag name, not row order.
+TEST(SongRepo, GroupedTextsFollowPositionAndTagOrder) {
+    testing::SongLibrary lib;
+    auto song = simple_song("Orden", {{V, 1, {"uno"}}, {V, 2, {"dos"}}, {V, 3, {"tres"}}});
+    song.tags = {"zeta", "alfa", "media"};
+    auto id = *song_repo::upsert_song(lib.conn, std::nullopt, song);
+    ASSERT_TRUE(lib.conn.exec("UPDATE song_blocks SET position = -position").has_value());
+    ASSERT_TRUE(song_repo::reindex_song(lib.conn, id).has_value());
+    EXPECT_EQ(lib.scalar("SELECT lyrics FROM songs_fts WHERE rowid = " + std::to_string(id)), "tres\ndos\nuno");
+    auto rows = song_repo::list_songs(lib.conn, SongQuery{});
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().tags, (Lines{"alfa", "media", "zeta"}));
 }
 
 TEST(SongRecords, AuthorsJoinAndSplit) {
