@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include <filesystem>
 #include <thread>
 
 #include "lib/log.hpp"
@@ -342,9 +343,18 @@ void ShellApp::exit(int code) {
     }
 }
 
+std::string relaunch_executable(std::string_view exe_link_target) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!exe_link_target.ends_with(kDeleted) || exe_link_target.size() == kDeleted.size()) return "/proc/self/exe";
+    exe_link_target.remove_suffix(kDeleted.size());
+    return std::string(exe_link_target);
+}
+
 void ShellApp::relaunch() {
     std::vector<char*> argv;
-    std::string exe = "/proc/self/exe";
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string exe = relaunch_executable(ec ? std::string_view{} : std::string_view(target.native()));
     argv.push_back(exe.data());
     for (auto& arg : options_.argv) argv.push_back(arg.data());
     argv.push_back(nullptr);

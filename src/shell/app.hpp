@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -101,5 +102,10 @@ private:
     std::function<void(AppHandle&, const std::string&)> menu_handler_;
     GObjectPtr<GMenu> menubar_;
 };
+
+// The program to start again, from the target of /proc/self/exe. When the package installer
+// has replaced the executable, that target ends in " (deleted)": the new file at the same path
+// is the one to start, not the old one still linked from /proc.
+std::string relaunch_executable(std::string_view exe_link_target);
 
 }  // namespace orlenta::shell
