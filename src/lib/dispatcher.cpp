@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "lib/executor.hpp"
-#include "lib/panic.hpp"
 
 namespace orlenta {
 namespace {
@@ -211,7 +210,7 @@ std::string command_not_found(std::string_view name) {
 
 void run_command(const CommandTable::Entry& entry, Request& request) {
     auto reply = request.reply;
-    try {
+    answer_guarded(*reply, [&] {
         Call call(request);
         CallResult result = entry.handler(call);
         if (result) {
@@ -221,13 +220,13 @@ void run_command(const CommandTable::Entry& entry, Request& request) {
         } else {
             reply->reject(command_error_reply(std::get<AppError>(std::move(result.error()))));
         }
-    } catch (const std::exception& e) {
-        log_panic("src/lib/dispatcher.cpp", std::string(e.what()));
-        reply->reject(command_error_reply(AppError::message(std::string("error interno: ") + e.what())));
-    } catch (...) {
-        log_panic("src/lib/dispatcher.cpp", std::nullopt);
-        reply->reject(command_error_reply(AppError::message("error interno")));
-    }
+    }, "src/lib/dispatcher.cpp");
+}
+
+void answer_guarded(Reply& reply, const std::function<void()>& work, const char* location) {
+    std::optional<std::string> what;
+    if (run_guarded(work, location, &what)) return;
+    reply.reject(command_error_reply(AppError::message(what ? "error interno: " + *what : "error interno")));
 }
 
 bool invoke_dispatcher(const CommandTable& table, Request request, Executor& command_thread, Executor& tasks) {

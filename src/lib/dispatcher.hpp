@@ -152,6 +152,10 @@ bool invoke_dispatcher(const CommandTable& table, Request request, Executor& com
 // Runs one command where the caller stands (the executors' jobs, and tests).
 void run_command(const CommandTable::Entry& entry, Request& request);
 
+// Runs work that answers `reply` itself. An exception escaping it is logged as a panic record and
+// answers the call with an error text; the program goes on.
+void answer_guarded(Reply& reply, const std::function<void()>& work, const char* location);
+
 // The error text of a command that is not in the table.
 std::string command_not_found(std::string_view name);
 

@@ -1,7 +1,6 @@
 #include "lib/executor.hpp"
 
 #include <exception>
-#include <string>
 
 #include "lib/panic.hpp"
 
@@ -43,14 +42,18 @@ void Executor::work() {
     }
 }
 
-void run_guarded(const std::function<void()>& job, const char* location) {
+bool run_guarded(const std::function<void()>& job, const char* location, std::optional<std::string>* what) {
+    std::optional<std::string> payload;
     try {
         job();
+        return true;
     } catch (const std::exception& e) {
-        log_panic(location, e.what());
+        payload = e.what();
     } catch (...) {
-        log_panic(location, std::nullopt);
     }
+    log_panic(location, payload);
+    if (what) *what = std::move(payload);
+    return false;
 }
 
 }  // namespace orlenta

@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +32,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Runs a job and turns an escaping exception into a logged panic record.
-void run_guarded(const std::function<void()>& job, const char* location);
+// Runs a job and turns an escaping exception into a logged panic record. False when the job did
+// not complete; `what` then gets the exception's text, when it has one.
+bool run_guarded(const std::function<void()>& job, const char* location, std::optional<std::string>* what = nullptr);
 
 }  // namespace orlenta

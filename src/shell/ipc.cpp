@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "lib/log.hpp"
-#include "lib/panic.hpp"
 #include "lib/permissions.hpp"
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
@@ -89,15 +88,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     std::string message = text ? text : "";
     g_free(text);
     // Nothing may unwind into WebKit: a failure here is a panic record and an error answer.
-    try {
-        entry->app->handle_message(*entry, message, answer);
-    } catch (const std::exception& e) {
-        log_panic("src/shell/ipc.cpp", std::string(e.what()));
-        answer->reject(command_error_reply(AppError::message(std::string("error interno: ") + e.what())));
-    } catch (...) {
-        log_panic("src/shell/ipc.cpp", std::nullopt);
-        answer->reject(command_error_reply(AppError::message("error interno")));
-    }
+    answer_guarded(*answer, [&] { entry->app->handle_message(*entry, message, answer); }, "src/shell/ipc.cpp");
     return TRUE;
 }
 
