@@ -80,9 +80,7 @@ AppContext generate_context() {
     context.csp = config::content_security_policy(kDebugBuild);
     context.asset_scope = {AssetBase::AppData, AssetBase::Video, AssetBase::Picture, AssetBase::Document};
     context.updater.endpoints = {config::kUpdateEndpoint};
-    context.updater.pubkey =
-        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTdCMjYyNDhDMTdCNTVBMwpSV1NqVlh2QlNHS3k1K2xwL1hXVHJz"
-        "azBxTXdGQnZ4TFJ1TDVOTURpVjAraHZZTjhuSUlnTVFDawo=";
+    context.updater.pubkey = config::kUpdatePublicKey;
     context.updater.install_mode = "passive";
     context.grants = default_grants();
     return context;

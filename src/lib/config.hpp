@@ -74,6 +74,10 @@ inline constexpr const char* kIdentifier = "com.tamrisk.orlenta";
 inline constexpr const char* kProductWebsite = "https://orlenta.tamrisk.com";
 inline constexpr const char* kSourceCodePage = "https://github.com/tamrisk/orlenta";
 inline constexpr const char* kUpdateEndpoint = "https://orlenta.tamrisk.com/latest.json";
+// Base64 of the two-line minisign public-key text that update packages are signed with.
+inline constexpr const char* kUpdatePublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTdCMjYyNDhDMTdCNTVBMwpSV1NqVlh2QlNHS3k1K2xwL1hXVHJz"
+    "azBxTXdGQnZ4TFJ1TDVOTURpVjAraHZZTjhuSUlnTVFDawo=";
 
 std::string content_security_policy(bool debug_build);
 

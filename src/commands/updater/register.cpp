@@ -15,12 +15,11 @@ constexpr std::chrono::milliseconds kDefaultCheckTimeout{15000};
 const std::string kUserAgent = std::string("Orlenta/") + ORLENTA_VERSION;
 
 orlenta::updater::UpdaterConfig build_config() {
-    const auto compiled = generate_context().updater;
-    orlenta::updater::UpdaterConfig config;
-    config.endpoints = compiled.endpoints;
-    config.pubkey = compiled.pubkey;
-    config.platform.current_version = ORLENTA_VERSION;
-    return config;
+    orlenta::updater::UpdaterConfig compiled;
+    compiled.endpoints = {config::kUpdateEndpoint};
+    compiled.pubkey = config::kUpdatePublicKey;
+    compiled.platform.current_version = ORLENTA_VERSION;
+    return compiled;
 }
 
 }  // namespace
