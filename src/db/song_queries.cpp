@@ -131,7 +131,7 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
 DbResult<std::vector<SongListRow>> load_rows(db::Connection& conn, const std::optional<std::string>& match,
                                              const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return std::vector<SongListRow>{};
-    auto stmt = ORLENTA_TRY(db::lease(conn, match ? kRowsMatched : kRowsPlain));
+    auto stmt = ORLENTA_TRY(conn.cached(match ? kRowsMatched : kRowsPlain));
     auto list = id_list(ids);
     if (match) stmt->bind(1, *match).bind(2, list);
     else stmt->bind(1, list);
@@ -239,7 +239,7 @@ DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQu
     auto snapshot = ORLENTA_TRY(ReadSnapshot::begin(conn));
     std::vector<std::int64_t> ids;
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, cached_page_sql(match.has_value(), tag.has_value(), query.sort)));
+        auto stmt = ORLENTA_TRY(conn.cached(cached_page_sql(match.has_value(), tag.has_value(), query.sort)));
         int parameter = 0;
         if (match) stmt->bind(++parameter, *match);
         if (tag) stmt->bind(++parameter, *tag);
@@ -263,7 +263,7 @@ bool has_one_letter_word(std::string_view text) {
 }
 
 DbResult<std::vector<SongSearchHit>> search_in_one_step(db::Connection& conn, const std::string& match, std::uint32_t limit) {
-    auto stmt = ORLENTA_TRY(db::lease(conn, kSearchInOneStep));
+    auto stmt = ORLENTA_TRY(conn.cached(kSearchInOneStep));
     stmt->bind(1, match).bind(2, static_cast<std::int64_t>(limit));
     std::vector<SongSearchHit> hits;
     while (ORLENTA_TRY(stmt->step()))
@@ -282,7 +282,7 @@ DbResult<std::vector<SongSearchHit>> search_songs(db::Connection& conn, std::str
     std::vector<std::int64_t> ids;
     std::vector<double> ranks;
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kSearchPage));
+        auto stmt = ORLENTA_TRY(conn.cached(kSearchPage));
         stmt->bind(1, *match).bind(2, static_cast<std::int64_t>(limit));
         while (ORLENTA_TRY(stmt->step())) {
             ids.push_back(stmt->int64(0));
@@ -307,7 +307,7 @@ DbResult<std::int64_t> count_songs(db::Connection& conn) {
 }
 
 DbResult<std::vector<SongTagCount>> list_tag_counts(db::Connection& conn) {
-    auto stmt = ORLENTA_TRY(db::lease(conn, kTagCounts));
+    auto stmt = ORLENTA_TRY(conn.cached(kTagCounts));
     std::vector<SongTagCount> counts;
     while (ORLENTA_TRY(stmt->step())) counts.push_back({stmt->text(0), stmt->int64(1)});
     return counts;

@@ -88,7 +88,7 @@ std::vector<std::string> split_block_text(std::string_view text) {
 }
 
 DbResult<std::vector<std::string>> load_tags(db::Connection& conn, std::int64_t song_id) {
-    auto stmt = ORLENTA_TRY(db::lease(conn, kLoadTags));
+    auto stmt = ORLENTA_TRY(conn.cached(kLoadTags));
     stmt->bind(1, song_id);
     std::vector<std::string> tags;
     while (ORLENTA_TRY(stmt->step())) tags.push_back(stmt->text(0));
@@ -96,7 +96,7 @@ DbResult<std::vector<std::string>> load_tags(db::Connection& conn, std::int64_t 
 }
 
 DbResult<void> run_for_id(db::Connection& conn, const char* sql, std::int64_t id) {
-    auto stmt = ORLENTA_TRY(db::lease(conn, sql));
+    auto stmt = ORLENTA_TRY(conn.cached(sql));
     stmt->bind(1, id);
     return stmt->run();
 }
@@ -106,7 +106,7 @@ bool in_transaction(db::Connection& conn) { return sqlite3_get_autocommit(conn.h
 DbResult<std::int64_t> upsert_in_transaction(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song) {
     if (!id) return ORLENTA_TRY(song_repo::insert_song(conn, song)).id;
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kUpdateSong));
+        auto stmt = ORLENTA_TRY(conn.cached(kUpdateSong));
         stmt->bind(1, *id);
         bind_song_columns(*stmt, song);
         ORLENTA_TRY(stmt->run());
@@ -184,12 +184,12 @@ DbResult<std::int64_t> upsert_song(db::Connection& conn, std::optional<std::int6
 
 DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
     if (song.source_id) {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kFindBySource));
+        auto stmt = ORLENTA_TRY(conn.cached(kFindBySource));
         stmt->bind(1, song_source_stored_text(song.source)).bind(2, *song.source_id);
         if (ORLENTA_TRY(stmt->step())) return InsertedSong{stmt->int64(0), true};
     }
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kInsertSong));
+        auto stmt = ORLENTA_TRY(conn.cached(kInsertSong));
         stmt->bind(1, song.uuid ? *song.uuid : db::new_uuid_v4());
         bind_song_columns(*stmt, song);
         stmt->bind(11, song_source_stored_text(song.source)).bind(12, song.source_id);
@@ -202,7 +202,7 @@ DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
 
 DbResult<void> write_blocks_and_tags(db::Connection& conn, std::int64_t song_id, const NewSong& song) {
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kWriteBlock));
+        auto stmt = ORLENTA_TRY(conn.cached(kWriteBlock));
         std::vector<std::pair<BlockKind, std::uint16_t>> taken;
         for (std::size_t i = 0; i < song.blocks.size(); ++i) {
             const auto& block = song.blocks[i];
@@ -218,7 +218,7 @@ DbResult<void> write_blocks_and_tags(db::Connection& conn, std::int64_t song_id,
     }
     ORLENTA_TRY(run_for_id(conn, kDeleteTags, song_id));
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kWriteTag));
+        auto stmt = ORLENTA_TRY(conn.cached(kWriteTag));
         for (const auto& tag : song.tags) {
             auto trimmed = lyrics::trim(tag);
             if (trimmed.empty()) continue;
@@ -233,7 +233,7 @@ DbResult<void> write_blocks_and_tags(db::Connection& conn, std::int64_t song_id,
 DbResult<void> reindex_song(db::Connection& conn, std::int64_t song_id) {
     auto hash = lyrics::content_hash(ORLENTA_TRY(load_blocks(conn, song_id)));
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kWriteHash));
+        auto stmt = ORLENTA_TRY(conn.cached(kWriteHash));
         stmt->bind(1, song_id);
         if (hash.empty()) stmt->bind_null(2);
         else stmt->bind(2, hash);
@@ -254,7 +254,7 @@ DbResult<void> reindex_all(db::Connection& conn) {
 }
 
 DbResult<std::vector<LyricBlock>> load_blocks(db::Connection& conn, std::int64_t song_id) {
-    auto stmt = ORLENTA_TRY(db::lease(conn, kLoadBlocks));
+    auto stmt = ORLENTA_TRY(conn.cached(kLoadBlocks));
     stmt->bind(1, song_id);
     std::vector<LyricBlock> blocks;
     while (ORLENTA_TRY(stmt->step())) {
@@ -267,7 +267,7 @@ DbResult<std::vector<LyricBlock>> load_blocks(db::Connection& conn, std::int64_t
 DbResult<Song> get_song(db::Connection& conn, std::int64_t song_id) {
     Song song;
     {
-        auto stmt = ORLENTA_TRY(db::lease(conn, kSongRow));
+        auto stmt = ORLENTA_TRY(conn.cached(kSongRow));
         stmt->bind(1, song_id);
         if (!ORLENTA_TRY(stmt->step())) return std::unexpected(no_rows_error());
         song.id = stmt->int64(0);
@@ -293,7 +293,7 @@ DbResult<std::vector<DuplicateCandidate>> find_duplicates(db::Connection& conn, 
                                                           const std::vector<LyricBlock>& blocks,
                                                           std::optional<std::int64_t> exclude_id) {
     auto hash = lyrics::content_hash(blocks);
-    auto stmt = ORLENTA_TRY(db::lease(conn, kFindDuplicates));
+    auto stmt = ORLENTA_TRY(conn.cached(kFindDuplicates));
     stmt->bind(1, hash).bind(2, lyrics::trim(title)).bind(3, exclude_id);
     std::vector<DuplicateCandidate> candidates;
     while (ORLENTA_TRY(stmt->step())) {

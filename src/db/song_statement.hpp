@@ -1,25 +1,12 @@
 #pragma once
-// A cached statement that is reset when the caller is done with it, so that no finished read
-// keeps a snapshot of the database open.
+// Reading helpers for song rows.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "db/sqlite.hpp"
 
 namespace orlenta::db {
-
-struct ResetStatement {
-    void operator()(Statement* stmt) const { stmt->reset(); }
-};
-using StatementLease = std::unique_ptr<Statement, ResetStatement>;
-
-inline DbResult<StatementLease> lease(Connection& conn, const char* sql) {
-    auto stmt = conn.cached(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    return StatementLease(*stmt);
-}
 
 // An optional unsigned 16-bit column; a stored value outside the range is a conversion error.
 inline DbResult<std::optional<std::uint16_t>> read_u16(const Statement& stmt, int column) {

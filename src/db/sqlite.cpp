@@ -134,16 +134,14 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_.get(), stmt);
 }
 
-DbResult<Statement*> Connection::cached(const char* sql) {
+DbResult<StatementLease> Connection::cached(const char* sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         auto stmt = prepare(sql);
         if (!stmt) return std::unexpected(stmt.error());
         it = cache_.emplace(sql, std::move(*stmt)).first;
-    } else {
-        it->second.reset();
     }
-    return &it->second;
+    return StatementLease(&it->second);
 }
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {

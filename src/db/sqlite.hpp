@@ -76,6 +76,11 @@ private:
     int bind_rc_ = SQLITE_OK;
 };
 
+struct ResetStatement {
+    void operator()(Statement* stmt) const { stmt->reset(); }
+};
+using StatementLease = std::unique_ptr<Statement, ResetStatement>;
+
 class Connection {
 public:
     Connection() = default;
@@ -89,8 +94,9 @@ public:
 
     DbResult<void> exec(std::string_view sql);
     DbResult<Statement> prepare(std::string_view sql);
-    // A statement prepared once and kept for the connection's life; reset before it is handed out.
-    DbResult<Statement*> cached(const char* sql);
+    // A statement prepared once and kept for the connection's life, lent to the caller and reset
+    // when the lease ends, so that no finished read keeps a snapshot of the database open.
+    DbResult<StatementLease> cached(const char* sql);
 
     std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
     int changes() const { return sqlite3_changes(db_.get()); }
