@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/boot.hpp"
+#include "core/app_state.hpp"
 #include "db/database.hpp"
-#include "lib/app_state.hpp"
-#include "lib/boot.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "base/uuid.hpp"
 #include "db/database.hpp"
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
 #include "db/service_repo.hpp"
-#include "db/uuid.hpp"
-#include "services/service_items_json.hpp"
+#include "domain/service_items_json.hpp"
 
 namespace orlenta {
 namespace {

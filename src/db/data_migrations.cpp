@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/uuid.hpp"
 #include "db/service_repo.hpp"
 #include "db/song_repo.hpp"
-#include "db/uuid.hpp"
-#include "services/service_items_strict_json.hpp"
+#include "domain/service_items_strict_json.hpp"
 
 namespace orlenta::db {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/app_error.hpp"
 #include "db/sqlite.hpp"
-#include "lib/app_error.hpp"
 
 namespace orlenta::db {
 

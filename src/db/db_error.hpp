@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "base/app_error.hpp"
 #include "db/sqlite.hpp"
-#include "lib/app_error.hpp"
 
 namespace orlenta::db {
 

@@ -1,6 +1,6 @@
 #include "db/seed.hpp"
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace orlenta::db {
 namespace {

@@ -1,9 +1,9 @@
 #include "db/service_repo.hpp"
 
 
-#include "db/uuid.hpp"
-#include "services/service_items_json.hpp"
-#include "services/lyrics_text.hpp"
+#include "base/unicode_text.hpp"
+#include "base/uuid.hpp"
+#include "domain/service_items_json.hpp"
 
 namespace orlenta::db {
 namespace {

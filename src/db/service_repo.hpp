@@ -8,8 +8,8 @@
 
 #include "db/db_error.hpp"
 #include "db/sqlite.hpp"
-#include "services/service_items.hpp"
-#include "services/service_items_validation.hpp"
+#include "domain/service_items.hpp"
+#include "domain/service_items_validation.hpp"
 
 namespace orlenta::db {
 

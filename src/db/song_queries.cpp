@@ -8,11 +8,11 @@
 #include <array>
 #include <unordered_map>
 
-#include "db/fts_match.hpp"
+#include "base/unicode_text.hpp"
 #include "db/song_rank.hpp"
 #include "db/song_statement.hpp"
-#include "services/lyrics_text.hpp"
-#include "services/song_json.hpp"
+#include "domain/fts_match.hpp"
+#include "domain/song_json.hpp"
 
 namespace orlenta {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
+#include "core/dispatcher.hpp"
 #include "db/sqlite.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/json.hpp"
 
 namespace orlenta {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/unicode_text.hpp"
+#include "base/uuid.hpp"
 #include "db/song_statement.hpp"
-#include "db/uuid.hpp"
-#include "services/lyrics.hpp"
-#include "services/lyrics_text.hpp"
+#include "domain/lyrics.hpp"
 
 namespace orlenta {
 namespace {

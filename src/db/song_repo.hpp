@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/sqlite.hpp"
-#include "services/song_records.hpp"
+#include "domain/song_records.hpp"
 
 namespace orlenta {
 

@@ -13,7 +13,7 @@
 
 #include <sqlite3.h>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace orlenta::db {
 

@@ -1,6 +1,6 @@
 #include "displays/window_events.hpp"
 
-#include "lib/boot.hpp"
+#include "app/boot.hpp"
 
 namespace orlenta::displays {
 

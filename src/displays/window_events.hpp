@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/app_state.hpp"
+#include "core/app_handle.hpp"
+#include "core/app_state.hpp"
 
 namespace orlenta::displays {
 

@@ -4,7 +4,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace orlenta::backup {
 

@@ -1,6 +1,6 @@
 #include "services/media_upkeep.hpp"
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 
 namespace orlenta::media_files {
 

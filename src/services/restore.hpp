@@ -3,7 +3,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace orlenta::backup {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "shell/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"

@@ -13,11 +13,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "lib/app_handle.hpp"
-#include "lib/app_state.hpp"
-#include "lib/config.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/executor.hpp"
+#include "base/executor.hpp"
+#include "core/app_handle.hpp"
+#include "core/app_state.hpp"
+#include "core/config.hpp"
+#include "core/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/menu.hpp"
 #include "shell/monitors.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // Commands that exist only under --automation, for the end-to-end tests.
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::shell {
 

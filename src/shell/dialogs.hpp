@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace orlenta::shell {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/config.hpp"
+#include "core/config.hpp"
 
 namespace orlenta::shell {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "lib/log.hpp"
-#include "lib/permissions.hpp"
+#include "base/log.hpp"
+#include "core/permissions.hpp"
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/main_thread.hpp"

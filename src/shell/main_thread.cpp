@@ -8,7 +8,7 @@
 
 #include <glib.h>
 
-#include "lib/executor.hpp"
+#include "base/executor.hpp"
 
 namespace orlenta::shell {
 namespace {

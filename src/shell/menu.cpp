@@ -1,6 +1,6 @@
 #include "shell/menu.hpp"
 
-#include "lib/executor.hpp"
+#include "base/executor.hpp"
 #include "shell/app.hpp"
 #include "shell/window_entry.hpp"
 

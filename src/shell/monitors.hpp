@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "core/app_handle.hpp"
 
 namespace orlenta::shell {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::shell {
 

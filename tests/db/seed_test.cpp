@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/json.hpp"
 #include "db/database.hpp"
 #include "db/seed.hpp"
-#include "lib/json.hpp"
 #include "schema_fixture.hpp"
 #include "support/fake_app.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "db/schema_fixture.hpp"
 #include "db/service_repo.hpp"
-#include "services/service_items_json.hpp"
+#include "domain/service_items_json.hpp"
 
 namespace orlenta::db {
 namespace {

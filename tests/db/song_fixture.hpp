@@ -6,7 +6,7 @@
 
 #include "db/database.hpp"
 #include "db/sqlite.hpp"
-#include "services/song_records.hpp"
+#include "domain/song_records.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta::testing {

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "db/fts_match.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
+#include "domain/fts_match.hpp"
 #include "song_fixture.hpp"
 
 namespace orlenta {

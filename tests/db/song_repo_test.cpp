@@ -2,7 +2,7 @@
 
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
-#include "services/lyrics.hpp"
+#include "domain/lyrics.hpp"
 #include "song_fixture.hpp"
 
 namespace orlenta {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_handle.hpp"
-#include "lib/app_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "core/app_handle.hpp"
+#include "core/app_state.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "lib/app_error.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/config.hpp"
+#include "base/app_error.hpp"
+#include "core/app_handle.hpp"
+#include "core/config.hpp"
 
 namespace orlenta::commands::about {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::commands::about {
 

@@ -1,10 +1,10 @@
 #include "commands/services/service_commands.hpp"
 
+#include "core/app_state.hpp"
 #include "db/service_repo.hpp"
-#include "lib/app_state.hpp"
-#include "services/service_items_json.hpp"
-#include "services/song_json.hpp"
-#include "services/service_items_validation.hpp"
+#include "domain/service_items_json.hpp"
+#include "domain/service_items_validation.hpp"
+#include "domain/song_json.hpp"
 
 namespace orlenta::commands::services {
 namespace {

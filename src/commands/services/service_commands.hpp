@@ -1,7 +1,7 @@
 #pragma once
 // The service commands: thin handlers over the service repository. Queries take the read-only
 // connection first; writers the main one. A lock is held only for the database work.
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::commands::services {
 

@@ -1,9 +1,9 @@
 // The reading song commands: the read-only connection when it is open, else the main one.
 #include "commands/songs/song_commands.hpp"
+#include "core/app_state.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
-#include "lib/app_state.hpp"
-#include "services/lyrics.hpp"
+#include "domain/lyrics.hpp"
 
 namespace orlenta::commands::songs {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatcher.hpp"
 #include "db/sqlite.hpp"
-#include "lib/dispatcher.hpp"
-#include "services/song_records.hpp"
+#include "domain/song_records.hpp"
 
 namespace orlenta::commands::songs {
 

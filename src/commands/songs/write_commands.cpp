@@ -1,10 +1,10 @@
 // The writing song commands: validated before any lock, then one call on the main connection.
+#include "base/unicode_text.hpp"
 #include "commands/songs/song_commands.hpp"
+#include "core/app_state.hpp"
 #include "db/song_repo.hpp"
-#include "lib/app_state.hpp"
-#include "services/lyrics.hpp"
-#include "services/lyrics_text.hpp"
-#include "services/song_json.hpp"
+#include "domain/lyrics.hpp"
+#include "domain/song_json.hpp"
 
 namespace orlenta {
 

@@ -1,6 +1,6 @@
 #include "commands/system/system_commands.hpp"
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "services/log_export.hpp"
 
 namespace orlenta::commands::system {

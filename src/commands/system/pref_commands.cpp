@@ -1,7 +1,7 @@
 #include "commands/system/system_commands.hpp"
 
+#include "core/app_state.hpp"
 #include "db/settings.hpp"
-#include "lib/app_state.hpp"
 
 namespace orlenta::commands::system {
 namespace {

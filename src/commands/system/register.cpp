@@ -1,5 +1,5 @@
+#include "app/boot.hpp"
 #include "commands/system/system_commands.hpp"
-#include "lib/boot.hpp"
 
 namespace orlenta::commands::system {
 

@@ -2,9 +2,9 @@
 // Commands that act on the desktop, the log and the library's preferences.
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/config.hpp"
-#include "lib/dispatcher.hpp"
+#include "core/app_handle.hpp"
+#include "core/config.hpp"
+#include "core/dispatcher.hpp"
 
 namespace orlenta::commands::system {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "lib/config.hpp"
-#include "lib/log.hpp"
+#include "base/log.hpp"
+#include "core/config.hpp"
 
 namespace orlenta::commands::updater {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 #include "services/updater/updater.hpp"
 
 namespace orlenta::commands::updater {

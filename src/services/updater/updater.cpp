@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "services/updater/minisign.hpp"
 
 namespace orlenta::updater {

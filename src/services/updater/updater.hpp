@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 #include "services/updater/fetcher.hpp"
 #include "services/updater/installer.hpp"
 #include "services/updater/manifest.hpp"

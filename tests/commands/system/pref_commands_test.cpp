@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/registry.hpp"
+#include "core/app_state.hpp"
 #include "db/database.hpp"
-#include "lib/app_state.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta {

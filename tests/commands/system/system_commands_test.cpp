@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "base/log.hpp"
 #include "commands/registry.hpp"
 #include "commands/system/system_commands.hpp"
-#include "lib/log.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta {

@@ -1,0 +1,98 @@
+#include "app/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+#include "app/setup.hpp"
+#include "base/log.hpp"
+#include "commands/registry.hpp"
+#include "commands/updater/register.hpp"
+#include "core/config.hpp"
+#include "displays/window_events.hpp"
+#include "shell/app.hpp"
+#include "shell/automation.hpp"
+#include "shell/folders.hpp"
+
+namespace orlenta {
+namespace {
+
+constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Worker threads may still be waiting for the main loop; nothing needs tearing down.
+    ::_exit(code);
+}
+
+// Builds the configuration on its own thread with a large stack and waits for it.
+AppContext build_context() {
+    struct Job {
+        std::optional<AppContext> context;
+        std::string failure;
+    } job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kConfigStackBytes);
+    pthread_t thread;
+    int rc = pthread_create(
+        &thread, &attr,
+        +[](void* data) -> void* {
+            auto* job = static_cast<Job*>(data);
+            try {
+                job->context = generate_context();
+            } catch (const std::exception& e) {
+                job->failure = e.what();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+        end_process(1);
+    }
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::fprintf(stderr, "failed to build the generated configuration: %s\n", job.failure.c_str());
+        end_process(101);
+    }
+    return std::move(*job.context);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    AppContext context = build_context();
+
+    shell::ShellOptions options;
+    for (int i = 0; i < argc; ++i) options.argv.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    options.data_dir = shell::data_folder(context.package.identifier);
+    options.log_dir = shell::log_folder(context.package.identifier);
+
+    if (auto started = log::start(options.log_dir); !started) {
+        std::fprintf(stderr, "error al iniciar Orlenta: %s\n", started.error().c_str());
+        end_process(1);
+    }
+    static CommandTable commands = commands::build_command_table();
+    if (options.automation) {
+        shell::add_automation_commands(commands);
+        commands::updater::register_test_server(commands);
+    }
+    auto on_window_event = [](AppHandle& app, const std::string& label, shell::WindowEvent event) {
+        auto kind = event == shell::WindowEvent::Destroyed ? displays::WindowEventKind::Destroyed
+                                                           : displays::WindowEventKind::Other;
+        displays::handle_window_event(app, label, kind);
+    };
+    shell::ShellHooks hooks{setup_application, on_window_event};
+    auto app = std::make_shared<shell::ShellApp>(std::move(context), commands, std::move(options), std::move(hooks));
+    end_process(app->run());
+}
+
+}  // namespace orlenta

@@ -1,0 +1,51 @@
+#pragma once
+// The one application state object: the two library connections and the open output windows.
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "base/locked.hpp"
+#include "db/sqlite.hpp"
+
+namespace orlenta {
+
+// One open output window: the monitor it shows. Filled in by the display code.
+struct OpenOutput {
+    std::string monitor_key;
+    std::string monitor_name;
+    std::uint64_t monitor_index = 0;
+};
+
+struct AppState {
+    Locked<std::optional<db::Connection>> db;
+    Locked<std::optional<db::Connection>> read_db;
+    Locked<std::unordered_map<std::string, OpenOutput>> outputs;
+};
+
+// Takes one of AppState's locks: the held lock, or the poisoned-lock error.
+template <class T>
+auto lock_state(Locked<T>& field) {
+    return field.lock();
+}
+
+// Runs work on the main connection: poisoned lock or no connection fail first.
+template <class Work>
+auto with_main_connection(AppState& state, Work&& work) -> decltype(work(std::declval<db::Connection&>())) {
+    auto guard = lock_state(state.db);
+    if (!guard) return std::unexpected(guard.error());
+    if (!**guard) return std::unexpected(AppError::db_not_ready());
+    return work(***guard);
+}
+
+// Query commands: the read-only connection when it is open, else the main one. Never both locks.
+template <class Work>
+auto with_read_connection(AppState& state, Work&& work) -> decltype(work(std::declval<db::Connection&>())) {
+    {
+        auto guard = lock_state(state.read_db);
+        if (!guard) return std::unexpected(guard.error());
+        if (**guard) return work(***guard);
+    }
+    return with_main_connection(state, std::forward<Work>(work));
+}
+
+}  // namespace orlenta

@@ -1,0 +1,39 @@
+#pragma once
+// The service header as the web UI sends it, and the checks every write of a service passes
+// before anything reaches the database. Each check gives its first failure as one Spanish message.
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dispatcher.hpp"
+#include "db/db_error.hpp"
+#include "domain/service_items.hpp"
+
+namespace orlenta::services {
+
+// Texts are kept exactly as sent; trimming happens in the checks (for the test only) and at storage.
+struct ServiceInput {
+    std::string name;
+    std::optional<std::string> date;  // "AAAA-MM-DD"
+    std::optional<std::string> default_theme;
+    std::optional<std::string> notes;
+    bool operator==(const ServiceInput&) const = default;
+};
+
+// The first failing check, as an Invalid storage error holding its message.
+using CheckResult = db::StoreResult<void>;
+
+CheckResult validate_service_input(const ServiceInput& input);
+CheckResult validate_items(const std::vector<ItemRecord>& items);
+
+}  // namespace orlenta::services
+
+namespace orlenta {
+
+template <>
+struct RecordReader<services::ServiceInput> {
+    static services::ServiceInput read(const Json& json);
+};
+
+}  // namespace orlenta
