@@ -4,11 +4,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/build.sh || { echo "0 passed, 1 failed"; exit 1; }
-
 passed=0
 failed=0
 add() { passed=$((passed + $1)); failed=$((failed + $2)); }
+
+# Layers of src/: an include that runs upward counts as one failed test.
+if python3 scripts/check_layers.py; then add 1 0; else add 0 1; fi
+
+bash scripts/build.sh || { echo "$passed passed, $((failed + 1)) failed"; exit 1; }
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 

@@ -202,6 +202,13 @@ AppResult<void> boot(AppHandle& app, const ChannelPtr& channel) {
     return show_main_window(app);
 }
 
+void register_boot_command(CommandTable& table) {
+    table.add("boot", Runs::Task, [](Call& c) -> CallResult {
+        ORLENTA_ARG(channel, c.channel("onEvent"));
+        return to_result(boot(c.app(), channel));
+    });
+}
+
 bool boot_completed() { return g_completed; }
 
 void boot_splash_closed(AppHandle& app) {

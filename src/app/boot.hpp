@@ -38,6 +38,8 @@ void report_boot_progress(Channel& channel, std::uint8_t percent, std::string_vi
 
 // One run at a time; once a run has succeeded every later call answers at once.
 AppResult<void> boot(AppHandle& app, const ChannelPtr& channel);
+// Adds the "boot" command, which runs boot with its `onEvent` channel.
+void register_boot_command(CommandTable& table);
 bool boot_completed();
 
 // For the shell's window-event handler: closing the splash before boot has succeeded ends the

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "app/boot.hpp"
 #include "app/setup.hpp"
 #include "base/log.hpp"
 #include "commands/registry.hpp"
@@ -81,6 +82,8 @@ void run(int argc, char** argv) {
         end_process(1);
     }
     static CommandTable commands = commands::build_command_table();
+    register_boot_command(commands);
+    displays::set_splash_closed_hook(boot_splash_closed);
     if (options.automation) {
         shell::add_automation_commands(commands);
         commands::updater::register_test_server(commands);

@@ -69,19 +69,25 @@ DbResult<std::int64_t> required_int(const Statement& row, int column, const char
     return row.int64(column);
 }
 
+// A failed check as the repository's Invalid error, holding the check's message.
+StoreResult<void> checked(services::CheckResult check) {
+    if (!check) return std::unexpected(DbError::invalid(std::move(check).error()));
+    return {};
+}
+
 }  // namespace
 
 namespace service_repo {
 
 StoreResult<std::int64_t> insert_service(Connection& conn, const ServiceInput& input) {
-    ORLENTA_TRY(services::validate_service_input(input));
+    ORLENTA_TRY(checked(services::validate_service_input(input)));
     return insert_header(conn, input);
 }
 
 StoreResult<void> update_service(Connection& conn, std::int64_t id, const ServiceInput& input,
                                  const std::vector<ItemRecord>& items) {
-    ORLENTA_TRY(services::validate_service_input(input));
-    ORLENTA_TRY(services::validate_items(items));
+    ORLENTA_TRY(checked(services::validate_service_input(input)));
+    ORLENTA_TRY(checked(services::validate_items(items)));
     auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
     auto header = ORLENTA_TRY(conn.prepare(
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
@@ -186,12 +192,12 @@ StoreResult<void> delete_service(Connection& conn, std::int64_t id) {
 }
 
 StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t source_id, const ServiceInput& input) {
-    ORLENTA_TRY(services::validate_service_input(input));
+    ORLENTA_TRY(checked(services::validate_service_input(input)));
     auto source = ORLENTA_TRY(get_service(conn, source_id));
     ServiceInput copy = input;
     if (!stored_text(input.default_theme)) copy.default_theme = source.meta.default_theme;
     if (!stored_text(input.notes)) copy.notes = source.meta.notes;
-    ORLENTA_TRY(services::validate_items(source.items));
+    ORLENTA_TRY(checked(services::validate_items(source.items)));
     // Header and items commit together, so no failure or crash leaves an empty copy behind.
     auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
     auto id = ORLENTA_TRY(insert_header(conn, copy));

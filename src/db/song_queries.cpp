@@ -12,14 +12,11 @@
 #include "db/song_rank.hpp"
 #include "db/song_statement.hpp"
 #include "domain/fts_match.hpp"
-#include "domain/song_json.hpp"
 
 namespace orlenta {
 namespace {
 
 using db::DbResult;
-
-constexpr std::string_view kSortTexts[] = {"relevance", "title", "recent", "author"};
 
 // The full-text table is always the outer loop: probing it by rowid would parse the match
 // again for every row.
@@ -159,57 +156,6 @@ DbResult<std::vector<SongListRow>> load_rows(db::Connection& conn, const std::op
 }
 
 }  // namespace
-
-using song_json::opt_json;
-
-void to_json(Json& json, SongSort sort) { json = std::string(kSortTexts[static_cast<int>(sort)]); }
-
-void from_json(const Json& json, SongSort& sort) {
-    if (!json.is_string()) song_json::invalid_type(json, "a song sort");
-    const auto& text = json.get_ref<const std::string&>();
-    auto it = std::find(std::begin(kSortTexts), std::end(kSortTexts), text);
-    if (it == std::end(kSortTexts)) song_json::unknown_variant(text, kSortTexts);
-    sort = static_cast<SongSort>(it - std::begin(kSortTexts));
-}
-
-SongQuery RecordReader<SongQuery>::read(const Json& json) {
-    const auto& object = song_json::object(json, "struct SongQuery");
-    SongQuery query;
-    query.text = song_json::opt_text(object, "text");
-    query.tag = song_json::opt_text(object, "tag");
-    if (auto it = object.find("sort"); it != object.end()) query.sort = it->get<SongSort>();
-    query.limit = song_json::opt_unsigned(object, "limit", UINT32_MAX, "u32");
-    query.offset = song_json::opt_unsigned(object, "offset", UINT32_MAX, "u32");
-    return query;
-}
-
-void to_json(Json& json, const SongListRow& row) {
-    json = Json::object();
-    json["id"] = row.id;
-    json["title"] = row.title;
-    json["author"] = opt_json(row.author);
-    json["ccli"] = opt_json(row.ccli);
-    json["key"] = opt_json(row.key);
-    json["bpm"] = opt_json(row.bpm);
-    json["tags"] = row.tags;
-    json["updatedAt"] = row.updated_at;
-    json["snippet"] = opt_json(row.snippet);
-}
-
-void to_json(Json& json, const SongSearchHit& hit) {
-    json = Json::object();
-    json["id"] = hit.id;
-    json["title"] = hit.title;
-    json["author"] = opt_json(hit.author);
-    json["snippet"] = hit.snippet;
-    json["rank"] = hit.rank;  // a value that isn't finite is written as null
-}
-
-void to_json(Json& json, const SongTagCount& count) {
-    json = Json::object();
-    json["tag"] = count.tag;
-    json["songs"] = count.songs;
-}
 
 std::vector<std::string> split_unit_separated(const std::optional<std::string>& text) {
     std::vector<std::string> out;

@@ -1,8 +1,18 @@
 #include "displays/window_events.hpp"
 
-#include "app/boot.hpp"
+#include <utility>
 
 namespace orlenta::displays {
+namespace {
+
+std::function<void(AppHandle&)>& splash_closed_hook() {
+    static std::function<void(AppHandle&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void set_splash_closed_hook(std::function<void(AppHandle&)> hook) { splash_closed_hook() = std::move(hook); }
 
 void forget_output_window(AppState& state, std::string_view label) {
     auto outputs = state.outputs.lock();
@@ -24,7 +34,7 @@ void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind
         close_projection_windows(app);
         app.exit(0);
     } else if (label == "splashscreen") {
-        boot_splash_closed(app);
+        if (auto& hook = splash_closed_hook()) hook(app);
     }
 }
 

@@ -433,13 +433,3 @@ ReadResult<ItemOverrides> item_overrides_from_text(std::string_view text) { retu
 ReadResult<ItemRecord> item_record_from_text(std::string_view text) { return from_text(text, read_record); }
 
 }  // namespace orlenta::services
-
-namespace orlenta {
-
-services::ItemRecord RecordReader<services::ItemRecord>::read(const Json& json) {
-    auto record = services::item_record_from_value(json);
-    if (!record) throw services::strict_json::ReadError(record.error());
-    return std::move(*record);
-}
-
-}  // namespace orlenta

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/json.hpp"
-#include "core/dispatcher.hpp"
 #include "domain/service_items.hpp"
 
 namespace orlenta::services {
@@ -38,13 +37,3 @@ ReadResult<ItemOverrides> item_overrides_from_text(std::string_view text);
 ReadResult<ItemRecord> item_record_from_text(std::string_view text);
 
 }  // namespace orlenta::services
-
-namespace orlenta {
-
-// The `items` argument of the service commands.
-template <>
-struct RecordReader<services::ItemRecord> {
-    static services::ItemRecord read(const Json& json);
-};
-
-}  // namespace orlenta

@@ -56,7 +56,7 @@ bool valid_time(std::string_view time) {
     return number(hours) <= 23 && number(minutes) <= 59;
 }
 
-CheckResult fail(std::string message) { return std::unexpected(db::DbError::invalid(std::move(message))); }
+CheckResult fail(std::string message) { return std::unexpected(std::move(message)); }
 
 CheckResult check_payload(const ItemPayload& payload) {
     if (auto* scripture = std::get_if<ScriptureItem>(&payload.value)) {
@@ -100,21 +100,3 @@ CheckResult validate_items(const std::vector<ItemRecord>& items) {
 }
 
 }  // namespace orlenta::services
-
-namespace orlenta {
-
-services::ServiceInput RecordReader<services::ServiceInput>::read(const Json& json) {
-    using namespace services::strict_json;
-    std::optional<std::string> name;
-    services::ServiceInput out;
-    each_member(json, "struct ServiceInput", [&](std::string_view member, const Json& v) {
-        if (member == "name") name = read_string(v);
-        else if (member == "date") out.date = read_optional_string(v);
-        else if (member == "defaultTheme") out.default_theme = read_optional_string(v);
-        else if (member == "notes") out.notes = read_optional_string(v);
-    });
-    out.name = need(std::move(name), "name");
-    return out;
-}
-
-}  // namespace orlenta

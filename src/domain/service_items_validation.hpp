@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/dispatcher.hpp"
-#include "db/db_error.hpp"
 #include "domain/service_items.hpp"
 
 namespace orlenta::services {
@@ -21,19 +19,10 @@ struct ServiceInput {
     bool operator==(const ServiceInput&) const = default;
 };
 
-// The first failing check, as an Invalid storage error holding its message.
-using CheckResult = db::StoreResult<void>;
+// The first failing check's message; the repository turns it into its own error.
+using CheckResult = std::expected<void, std::string>;
 
 CheckResult validate_service_input(const ServiceInput& input);
 CheckResult validate_items(const std::vector<ItemRecord>& items);
 
 }  // namespace orlenta::services
-
-namespace orlenta {
-
-template <>
-struct RecordReader<services::ServiceInput> {
-    static services::ServiceInput read(const Json& json);
-};
-
-}  // namespace orlenta

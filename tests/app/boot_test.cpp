@@ -46,7 +46,11 @@ protected:
 
     testing::TempDir dir;
     testing::FakeApp app{dir.path()};
-    CommandTable table = commands::build_command_table();
+    CommandTable table = [] {
+        auto table = commands::build_command_table();
+        register_boot_command(table);
+        return table;
+    }();
 };
 
 TEST_F(Boot, FirstStartReportsEveryStageThenReadyAndShowsMain) {

@@ -56,6 +56,7 @@ TEST_F(ServiceRepo, InsertTrimsTheHeaderAndGivesAUuid) {
     auto refused = service_repo::insert_service(conn, {" ", std::nullopt, std::nullopt, std::nullopt});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "El servicio necesita un nombre");
+    EXPECT_EQ(refused.error().kind, DbError::Kind::Invalid);  // a failed check becomes the repository's error
     EXPECT_EQ(scalar(conn, "SELECT count(*) FROM services"), 1);
 }
 
@@ -95,6 +96,7 @@ TEST_F(ServiceRepo, RefusedUpdatesChangeNothing) {
                                                 {item("a", R"({"kind":"blank"})"), item("a", R"({"kind":"logo"})")});
     ASSERT_FALSE(doubled);
     EXPECT_EQ(doubled.error().text(), "Identificador de ítem repetido o vacío: «a»");
+    EXPECT_EQ(doubled.error().kind, DbError::Kind::Invalid);
     auto too_long = service_repo::update_service(
         conn, id, {"Nuevo", std::nullopt, std::nullopt, std::nullopt},
         {item("c", R"({"kind":"countdown","title":"C","message":"","target":{"mode":"duration","minutes":5000}})")});

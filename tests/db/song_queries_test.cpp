@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "commands/songs/song_commands.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
 #include "domain/fts_match.hpp"

@@ -51,6 +51,7 @@ TEST(WindowEvents, SplashGoneBeforeBootEndsTheProgram) {
     testing::TempDir dir;
     testing::FakeApp app(dir.path());
     reset_boot_for_tests();
+    set_splash_closed_hook(boot_splash_closed);
     handle_window_event(app, "splashscreen", WindowEventKind::Destroyed);
     EXPECT_EQ(app.exit_code, 0);
 }

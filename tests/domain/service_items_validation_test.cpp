@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/services/service_commands.hpp"
 #include "domain/service_items_json.hpp"
 #include "domain/service_items_validation.hpp"
 
@@ -8,8 +9,7 @@ namespace {
 
 std::string message_of(const CheckResult& result) {
     if (result) return {};
-    EXPECT_EQ(result.error().kind, db::DbError::Kind::Invalid);
-    return result.error().text();
+    return result.error();
 }
 
 TEST(ServiceValidation, HeaderChecksInOrder) {

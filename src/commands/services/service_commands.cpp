@@ -4,9 +4,32 @@
 #include "db/service_repo.hpp"
 #include "domain/service_items_json.hpp"
 #include "domain/service_items_validation.hpp"
+#include "domain/service_items_strict_json.hpp"
 #include "domain/song_json.hpp"
 
-namespace orlenta::commands::services {
+namespace orlenta {
+
+services::ServiceInput RecordReader<services::ServiceInput>::read(const Json& json) {
+    using namespace services::strict_json;
+    std::optional<std::string> name;
+    services::ServiceInput out;
+    each_member(json, "struct ServiceInput", [&](std::string_view member, const Json& v) {
+        if (member == "name") name = read_string(v);
+        else if (member == "date") out.date = read_optional_string(v);
+        else if (member == "defaultTheme") out.default_theme = read_optional_string(v);
+        else if (member == "notes") out.notes = read_optional_string(v);
+    });
+    out.name = need(std::move(name), "name");
+    return out;
+}
+
+services::ItemRecord RecordReader<services::ItemRecord>::read(const Json& json) {
+    auto record = services::item_record_from_value(json);
+    if (!record) throw services::strict_json::ReadError(record.error());
+    return std::move(*record);
+}
+
+namespace commands::services {
 namespace {
 
 using orlenta::services::ItemRecord;
@@ -108,4 +131,5 @@ CallResult delete_service(Call& call) {
         call.state(), store([id](db::Connection& c) { return db::service_repo::delete_service(c, id); })));
 }
 
-}  // namespace orlenta::commands::services
+}  // namespace commands::services
+}  // namespace orlenta

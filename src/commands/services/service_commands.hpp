@@ -2,6 +2,8 @@
 // The service commands: thin handlers over the service repository. Queries take the read-only
 // connection first; writers the main one. A lock is held only for the database work.
 #include "core/dispatcher.hpp"
+#include "domain/service_items.hpp"
+#include "domain/service_items_validation.hpp"
 
 namespace orlenta::commands::services {
 
@@ -14,3 +16,20 @@ CallResult duplicate_service(Call& call);
 CallResult delete_service(Call& call);
 
 }  // namespace orlenta::commands::services
+
+// The argument readers of the service commands.
+namespace orlenta {
+
+// The `input` of create_service and save_service.
+template <>
+struct RecordReader<services::ServiceInput> {
+    static services::ServiceInput read(const Json& json);
+};
+
+// The `items` of save_service.
+template <>
+struct RecordReader<services::ItemRecord> {
+    static services::ItemRecord read(const Json& json);
+};
+
+}  // namespace orlenta

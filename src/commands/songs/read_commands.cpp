@@ -4,8 +4,22 @@
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
 #include "domain/lyrics.hpp"
+#include "domain/song_json.hpp"
 
-namespace orlenta::commands::songs {
+namespace orlenta {
+
+SongQuery RecordReader<SongQuery>::read(const Json& json) {
+    const auto& object = song_json::object(json, "struct SongQuery");
+    SongQuery query;
+    query.text = song_json::opt_text(object, "text");
+    query.tag = song_json::opt_text(object, "tag");
+    if (auto it = object.find("sort"); it != object.end()) query.sort = it->get<SongSort>();
+    query.limit = song_json::opt_unsigned(object, "limit", UINT32_MAX, "u32");
+    query.offset = song_json::opt_unsigned(object, "offset", UINT32_MAX, "u32");
+    return query;
+}
+
+namespace commands::songs {
 namespace {
 
 constexpr std::uint32_t kDefaultSearchLimit = 50;
@@ -77,4 +91,5 @@ CallResult find_song_duplicates(Call& call) {
     }));
 }
 
-}  // namespace orlenta::commands::songs
+}  // namespace commands::songs
+}  // namespace orlenta

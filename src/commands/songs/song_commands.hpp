@@ -7,6 +7,7 @@
 
 #include "core/dispatcher.hpp"
 #include "db/sqlite.hpp"
+#include "domain/song_query.hpp"
 #include "domain/song_records.hpp"
 
 namespace orlenta::commands::songs {
@@ -53,9 +54,14 @@ void register_commands(CommandTable& table);
 
 }  // namespace orlenta::commands::songs
 
+// The argument readers of the song commands.
 namespace orlenta {
 template <>
 struct RecordReader<commands::songs::SongInput> {
     static commands::songs::SongInput read(const Json& json);
+};
+template <>
+struct RecordReader<SongQuery> {
+    static SongQuery read(const Json& json);
 };
 }  // namespace orlenta

@@ -1,13 +1,8 @@
-#include "app/boot.hpp"
 #include "commands/system/system_commands.hpp"
 
 namespace orlenta::commands::system {
 
 void register_commands(CommandTable& table) {
-    table.add("boot", Runs::Task, [](Call& c) -> CallResult {
-        ORLENTA_ARG(channel, c.channel("onEvent"));
-        return to_result(boot(c.app(), channel));
-    });
     table.add("get_pref", Runs::Main, [](Call& c) -> CallResult {
         ORLENTA_ARG(key, c.text("key"));
         auto value = get_pref(c.state(), key);
