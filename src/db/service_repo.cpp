@@ -11,25 +11,6 @@ namespace {
 using services::ItemRecord;
 using services::ServiceInput;
 
-// A deferred transaction that rolls back unless committed, if the connection is still inside it.
-class WriteTransaction {
-public:
-    static DbResult<WriteTransaction> begin(Connection& conn) {
-        if (auto r = conn.exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
-        return WriteTransaction(conn);
-    }
-    WriteTransaction(WriteTransaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
-    WriteTransaction(const WriteTransaction&) = delete;
-    ~WriteTransaction() {
-        if (conn_ && !sqlite3_get_autocommit(conn_->handle())) (void)conn_->exec("ROLLBACK");
-    }
-    DbResult<void> commit() { return conn_->exec("COMMIT"); }
-
-private:
-    explicit WriteTransaction(Connection& conn) : conn_(&conn) {}
-    Connection* conn_;
-};
-
 // The stored form of an optional header text: trimmed, and NULL when nothing is left.
 std::optional<std::string> stored_text(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -88,7 +69,7 @@ StoreResult<void> update_service(Connection& conn, std::int64_t id, const Servic
                                  const std::vector<ItemRecord>& items) {
     ORLENTA_TRY(checked(services::validate_service_input(input)));
     ORLENTA_TRY(checked(services::validate_items(items)));
-    auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
+    auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto header = ORLENTA_TRY(conn.prepare(
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
         "WHERE id = ?1"));
@@ -199,7 +180,7 @@ StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t sourc
     if (!stored_text(input.notes)) copy.notes = source.meta.notes;
     ORLENTA_TRY(checked(services::validate_items(source.items)));
     // Header and items commit together, so no failure or crash leaves an empty copy behind.
-    auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
+    auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto id = ORLENTA_TRY(insert_header(conn, copy));
     ORLENTA_TRY(insert_items(conn, id, source.items));
     ORLENTA_TRY(transaction.commit());

@@ -101,8 +101,6 @@ DbResult<void> run_for_id(db::Connection& conn, const char* sql, std::int64_t id
     return stmt->run();
 }
 
-bool in_transaction(db::Connection& conn) { return sqlite3_get_autocommit(conn.handle()) == 0; }
-
 DbResult<std::int64_t> upsert_in_transaction(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song) {
     if (!id) return ORLENTA_TRY(song_repo::insert_song(conn, song)).id;
     {
@@ -171,15 +169,10 @@ namespace song_repo {
 db::SqliteError no_rows_error() { return {SQLITE_NOTFOUND, "Query returned no rows"}; }
 
 DbResult<std::int64_t> upsert_song(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song) {
-    ORLENTA_TRY(conn.exec("BEGIN DEFERRED"));
-    auto result = upsert_in_transaction(conn, id, song);
-    if (result) {
-        auto committed = conn.exec("COMMIT");
-        if (committed) return result;
-        result = std::unexpected(committed.error());
-    }
-    if (in_transaction(conn)) (void)conn.exec("ROLLBACK");
-    return result;
+    auto transaction = ORLENTA_TRY(db::Transaction::begin(conn));
+    auto song_id = ORLENTA_TRY(upsert_in_transaction(conn, id, song));
+    ORLENTA_TRY(transaction.commit());
+    return song_id;
 }
 
 DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
