@@ -8,8 +8,8 @@
 namespace orlenta::db {
 namespace {
 
-using services::ItemRecord;
-using services::ServiceInput;
+using service_items::ItemRecord;
+using service_items::ServiceInput;
 
 // The stored form of an optional header text: trimmed, and NULL when nothing is left.
 std::optional<std::string> stored_text(const std::optional<std::string>& text) {
@@ -51,7 +51,7 @@ DbResult<std::int64_t> required_int(const Statement& row, int column, const char
 }
 
 // A failed check as the repository's Invalid error, holding the check's message.
-StoreResult<void> checked(services::CheckResult check) {
+StoreResult<void> checked(service_items::CheckResult check) {
     if (!check) return std::unexpected(DbError::invalid(std::move(check).error()));
     return {};
 }
@@ -61,14 +61,14 @@ StoreResult<void> checked(services::CheckResult check) {
 namespace service_repo {
 
 StoreResult<std::int64_t> insert_service(Connection& conn, const ServiceInput& input) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
     return insert_header(conn, input);
 }
 
 StoreResult<void> update_service(Connection& conn, std::int64_t id, const ServiceInput& input,
                                  const std::vector<ItemRecord>& items) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
-    ORLENTA_TRY(checked(services::validate_items(items)));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_items(items)));
     auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto header = ORLENTA_TRY(conn.prepare(
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
@@ -100,8 +100,8 @@ StoreResult<void> insert_items(Connection& conn, std::int64_t service_id, const 
             .bind(3, static_cast<std::int64_t>(i))
             .bind(4, item.payload.kind_name())
             .bind(5, item.payload.ref_id())
-            .bind(6, services::write_item_payload_json(item.payload))
-            .bind(7, services::write_item_overrides_json(item.overrides));
+            .bind(6, service_items::write_item_payload_json(item.payload))
+            .bind(7, service_items::write_item_overrides_json(item.overrides));
         ORLENTA_TRY(stmt.run());
     }
     return {};
@@ -134,9 +134,9 @@ StoreResult<Service> get_service(Connection& conn, std::int64_t id) {
     while (ORLENTA_TRY(rows.step())) {
         ItemRecord item;
         item.uid = ORLENTA_TRY(required_text(rows, 0, "uid"));
-        auto payload = services::item_payload_from_text(ORLENTA_TRY(required_text(rows, 1, "payload")));
+        auto payload = service_items::item_payload_from_text(ORLENTA_TRY(required_text(rows, 1, "payload")));
         if (!payload) return std::unexpected(DbError(JsonError{std::move(payload).error()}));
-        auto overrides = services::item_overrides_from_text(ORLENTA_TRY(required_text(rows, 2, "overrides")));
+        auto overrides = service_items::item_overrides_from_text(ORLENTA_TRY(required_text(rows, 2, "overrides")));
         if (!overrides) return std::unexpected(DbError(JsonError{std::move(overrides).error()}));
         item.payload = std::move(*payload);
         item.overrides = std::move(*overrides);
@@ -173,12 +173,12 @@ StoreResult<void> delete_service(Connection& conn, std::int64_t id) {
 }
 
 StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t source_id, const ServiceInput& input) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
     auto source = ORLENTA_TRY(get_service(conn, source_id));
     ServiceInput copy = input;
     if (!stored_text(input.default_theme)) copy.default_theme = source.meta.default_theme;
     if (!stored_text(input.notes)) copy.notes = source.meta.notes;
-    ORLENTA_TRY(checked(services::validate_items(source.items)));
+    ORLENTA_TRY(checked(service_items::validate_items(source.items)));
     // Header and items commit together, so no failure or crash leaves an empty copy behind.
     auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto id = ORLENTA_TRY(insert_header(conn, copy));

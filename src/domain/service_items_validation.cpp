@@ -6,7 +6,7 @@
 #include "base/unicode_text.hpp"
 #include "domain/service_items_strict_json.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 namespace {
 
 // Unicode code points, counted by the bytes that start one.
@@ -99,4 +99,4 @@ CheckResult validate_items(const std::vector<ItemRecord>& items) {
     return {};
 }
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -4,7 +4,7 @@
 #include "domain/service_items_json.hpp"
 #include "domain/service_items_validation.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 namespace {
 
 std::string message_of(const CheckResult& result) {
@@ -139,4 +139,4 @@ TEST(ServiceValidation, ServiceInputReader) {
 }
 
 }  // namespace
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items
