@@ -29,7 +29,7 @@ std::vector<service_items::ItemRecord> large_service(int count) {
     std::vector<service_items::ItemRecord> items;
     for (int i = 0; i < count; ++i) {
         service_items::ItemRecord item;
-        item.uid = db::new_uuid_v4();
+        item.uid = new_uuid_v4();
         switch (i % 4) {
         case 0: item.payload.value = service_items::SongItem{i + 1}; break;
         case 1:
@@ -81,7 +81,7 @@ void write_library(const fs::path& path, int version) {
     const char* kinds[] = {"verse", "chorus", "verse", "bridge"};
     for (int id = 1; id <= 20000; ++id) {
         song.reset();
-        song.bind(1, id).bind(2, db::new_uuid_v4()).bind(3, "Canción número " + std::to_string(id));
+        song.bind(1, id).bind(2, new_uuid_v4()).bind(3, "Canción número " + std::to_string(id));
         (void)song.run();
         for (int b = 0; b < 4; ++b) {
             block.reset();

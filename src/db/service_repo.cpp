@@ -14,7 +14,7 @@ using service_items::ServiceInput;
 // The stored form of an optional header text: trimmed, and NULL when nothing is left.
 std::optional<std::string> stored_text(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto trimmed = lyrics::trim(*text);
+    auto trimmed = text::trim(*text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -23,7 +23,7 @@ StoreResult<std::int64_t> insert_header(Connection& conn, const ServiceInput& in
     auto stmt = ORLENTA_TRY(conn.prepare(
         "INSERT INTO services (uuid, name, data, service_date, default_theme, notes) VALUES (?1, ?2, '[]', ?3, ?4, ?5)"));
     stmt.bind(1, new_uuid_v4())
-        .bind(2, lyrics::trim(input.name))
+        .bind(2, text::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));
@@ -74,7 +74,7 @@ StoreResult<void> update_service(Connection& conn, std::int64_t id, const Servic
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
         "WHERE id = ?1"));
     header.bind(1, id)
-        .bind(2, lyrics::trim(input.name))
+        .bind(2, text::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));

@@ -158,7 +158,7 @@ DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQu
     auto match = query.text ? fts::build_match_expression(*query.text) : std::nullopt;
     std::optional<std::string_view> tag;
     if (query.tag) {
-        auto trimmed = lyrics::trim(*query.tag);
+        auto trimmed = text::trim(*query.tag);
         if (!trimmed.empty()) tag = trimmed;
     }
     auto limit = std::min(query.limit.value_or(kDefaultListLimit), kMaxListLimit);
@@ -185,7 +185,7 @@ namespace {
 bool has_one_letter_word(std::string_view text) {
     for (auto word : fts::match_words(text)) {
         std::size_t pos = 0;
-        lyrics::next_char(word, pos);
+        text::next_char(word, pos);
         if (pos == word.size()) return true;
     }
     return false;
