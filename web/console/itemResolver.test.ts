@@ -59,8 +59,8 @@ describe("resolveServiceItem", () => {
   beforeEach(() => {
     resetShellMock();
     answerCommands({
-      get_song: ({ id }) => (id === 4 ? song : id === 5 ? Promise.reject("la base de datos aún no está lista") : Promise.reject("Query returned no rows")),
-      build_scripture: ({ request }) =>
+      get_song: ({ id }: Record<string, unknown>) => (id === 4 ? song : id === 5 ? Promise.reject("la base de datos aún no está lista") : Promise.reject("Query returned no rows")),
+      build_scripture: ({ request }: Record<string, unknown>) =>
         (request as { translation: string }).translation === "RVR1960" ? passage : Promise.reject("La traducción no está instalada"),
     });
   });
