@@ -14,7 +14,7 @@ const slideTone: Record<string, string> = {
 export function SlideGrid() {
   const item = liveStore((state) => state.items.find((candidate) => candidate.id === state.selectedItemId));
   const preview = liveStore((state) => state.preview);
-  if (!item) return <p className="p-6 text-sm text-zinc-500">Elige un elemento del orden del servicio.</p>;
+  if (!item) return null;
   return (
     <section aria-label="Diapositivas" className="flex min-h-0 flex-col gap-3 p-4">
       <header>
