@@ -113,26 +113,37 @@ export async function brightest(browser) {
   });
 }
 
-// Counts the canvas's paints while the page receives the given frame messages one after the
-// other and for `ms` after: each paint sets the transform twice (identity, then the scale).
+// Counts the animation frames in which the output canvas was painted while the page receives the
+// given frame messages one after the other and for `ms` after. A paint begins by resetting the
+// canvas's transform; a callback queued after the canvas's own counts each frame once.
 export async function countPaints(browser, messages, ms) {
   const result = await inPage(
     browser,
     async (shell, list, wait) => {
+      const visible = document.querySelector("canvas");
       const proto = CanvasRenderingContext2D.prototype;
       const original = proto.setTransform;
-      let calls = 0;
+      let painted = false;
+      let paints = 0;
+      let counting = true;
       proto.setTransform = function (...args) {
-        calls++;
+        if (this.canvas === visible) painted = true;
         return original.apply(this, args);
       };
+      const count = () => {
+        if (painted) paints++;
+        painted = false;
+        if (counting) requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
       try {
         for (const message of list) await shell.emit("live://frame", message);
         await new Promise((r) => setTimeout(r, wait));
       } finally {
+        counting = false;
         proto.setTransform = original;
       }
-      return calls / 2;
+      return paints;
     },
     messages,
     ms,

@@ -14,7 +14,7 @@ function animationFrame(time: number) {
   callbacks = [];
   due.forEach((callback) => callback(time));
 }
-const lines = (ctx: RecordingContext) => ctx.texts();
+const lines = () => contexts.flatMap((ctx) => ctx.texts());
 
 beforeEach(() => {
   contexts = [];
@@ -38,15 +38,14 @@ describe("FrameCanvas", () => {
     const { rerender, unmount } = render(<FrameCanvas frame={first} transitionMs={0} label="Salida" />);
     const canvas = screen.getByRole("img", { name: "Salida" });
     expect(canvas.className).toContain("aspect-video");
-    const ctx = contexts[0];
     animationFrame(16);
-    expect(lines(ctx)).toEqual(["uno"]);
+    expect(lines()).toEqual(["uno"]);
     rerender(<FrameCanvas frame={slide("uno")} transitionMs={300} label="Salida" />);
     animationFrame(32);
-    expect(lines(ctx)).toEqual(["uno"]);
+    expect(lines()).toEqual(["uno"]);
     rerender(<FrameCanvas frame={slide("dos")} transitionMs={0} label="Salida" />);
     animationFrame(48);
-    expect(lines(ctx)).toEqual(["uno", "dos"]);
+    expect(lines()).toEqual(["uno", "dos"]);
     unmount();
     expect(inUseSources.size).toBe(0);
   });

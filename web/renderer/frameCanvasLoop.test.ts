@@ -9,7 +9,14 @@ class FakeHost implements LoopHost {
   callbacks = new Map<number, (time: number) => void>();
   next = 0;
   time = 0;
-  snapshot = new RecordingContext();
+  created: RecordingContext[] = [];
+  // The snapshot is the first canvas the loop creates, the still picture the second.
+  get snapshot(): RecordingContext {
+    return this.created[0];
+  }
+  get still(): RecordingContext {
+    return this.created[1];
+  }
   requestFrame(callback: (time: number) => void): number {
     this.callbacks.set(++this.next, callback);
     return this.next;
@@ -21,7 +28,9 @@ class FakeHost implements LoopHost {
     return this.time;
   }
   createCanvas(): HTMLCanvasElement {
-    return fakeCanvas(this.snapshot);
+    const ctx = new RecordingContext();
+    this.created.push(ctx);
+    return fakeCanvas(ctx);
   }
   // Runs one animation frame at the given time.
   frame(time: number): void {
@@ -39,7 +48,9 @@ function fakeCanvas(ctx: RecordingContext | null): HTMLCanvasElement {
 const text = (line: string): Frame => ({ ...baseFrame(defaultTheme, defaultBranding), text: { slideId: line, lines: [line] } });
 const withImage = (line: string, src: string): Frame => ({ ...text(line), media: { kind: "image", src, fit: "cover" } });
 
-function setup(first: Frame = text("uno"), paint = vi.fn((_ctx: CanvasRenderingContext2D, _frame: Frame) => false)) {
+type PaintMock = ReturnType<typeof vi.fn<(ctx: CanvasRenderingContext2D, frame: Frame, repaint: () => void, options: { from?: number; to?: number }) => boolean>>;
+
+function setup(first: Frame = text("uno"), paint: PaintMock = vi.fn(() => false)) {
   const host = new FakeHost();
   const ctx = new RecordingContext();
   const loop = new FrameCanvasLoop(fakeCanvas(ctx), first, host, paint);
@@ -67,11 +78,8 @@ describe("repainting", () => {
     host.frame(32);
     host.frame(48);
     expect(painted()).toEqual(["uno"]);
-    expect(ctx.ops("setTransform").map((call) => call.args)).toEqual([
-      [1, 0, 0, 1, 0, 0],
-      [1, 0, 0, 1, 0, 0],
-    ]);
-    expect(ctx.transform).toEqual([1, 0, 0, 1, 0, 0]);
+    expect(ctx.ops("drawImage")).toHaveLength(1);
+    expect(ctx.ops("setTransform").map((call) => call.args)).toEqual([[1, 0, 0, 1, 0, 0]]);
   });
 
   it("the same frame, or an equal one, costs no repaint whatever its transition time", () => {
@@ -85,16 +93,43 @@ describe("repainting", () => {
   });
 
   it("keeps painting every animation frame while the painter reports movement", () => {
-    const { host, painted } = setup(text("uno"), vi.fn((_ctx, _frame) => true));
+    const { host, painted } = setup(text("uno"), vi.fn(() => true));
     [16, 32, 48].forEach((t) => host.frame(t));
     expect(painted()).toHaveLength(3);
   });
 
   it("scales the logical picture to the canvas size", () => {
-    const { host, ctx, loop } = setup();
+    const { host, loop } = setup();
     loop.resize(960, 540, 1);
     host.frame(16);
-    expect(ctx.ops("setTransform").at(-1)!.args).toEqual([0.5, 0, 0, 0.5, 0, 0]);
+    expect(host.still.transform).toEqual([0.5, 0, 0, 0.5, 0, 0]);
+  });
+
+  it("keeps the layers below a ticker as a picture and paints only the ticker again", () => {
+    const ticker: Frame = { ...text("uno"), alerts: { message: "Aviso", position: "bottom", mode: "ticker", startedAt: 0, expiresAt: null } };
+    const paint: PaintMock = vi.fn((_ctx, _frame, _repaint, options) => options.from !== undefined);
+    const { host } = setup(ticker, paint);
+    [16, 32, 48].forEach((t) => host.frame(t));
+    const ranges = paint.mock.calls.map(([, , , options]) => [options.from, options.to]);
+    expect(ranges).toEqual([
+      [undefined, 4],
+      [4, undefined],
+      [4, undefined],
+      [4, undefined],
+    ]);
+  });
+
+  it("after the first paint of a ticker frame only the ticker's band is painted again", () => {
+    const ticker: Frame = { ...text("uno"), alerts: { message: "Aviso", position: "bottom", mode: "ticker", startedAt: 0, expiresAt: null } };
+    const { host, ctx, loop } = setup(ticker, vi.fn(() => true));
+    loop.resize(960, 540, 1);
+    [16, 32, 48].forEach((t) => host.frame(t));
+    const stills = ctx.ops("drawImage").map((call) => call.clipped);
+    expect(stills).toEqual([false, true, true]);
+    expect(ctx.ops("rect").map((call) => call.args)).toEqual([
+      [0, 485, 960, 55],
+      [0, 485, 960, 55],
+    ]);
   });
 
   it.each([
@@ -108,27 +143,23 @@ describe("repainting", () => {
 });
 
 describe("crossfade", () => {
-  it("lays the new frame over a snapshot of the screen, easing in and out", () => {
-    const alphas: number[] = [];
-    const paint = vi.fn((ctx: CanvasRenderingContext2D, _frame: Frame) => {
-      alphas.push(ctx.globalAlpha);
-      return false;
-    });
-    const { host, ctx, loop } = setup(text("uno"), paint);
+  it("lays the new frame over a snapshot of the screen, easing in and out, painting it once", () => {
+    const { host, ctx, loop, painted } = setup();
     host.frame(1000);
     loop.show(text("dos"), 300);
     expect(host.snapshot.ops("drawImage")).toHaveLength(1);
     const alphaAt = (t: number) => {
       host.frame(1000 + t);
-      return alphas.at(-1);
+      const draws = ctx.ops("drawImage");
+      expect(draws.at(-2)!.globalAlpha).toBe(1);
+      return draws.at(-1)!.globalAlpha;
     };
     expect(alphaAt(60)).toBeCloseTo(0.08, 6);
     expect(alphaAt(150)).toBeCloseTo(0.5, 6);
     expect(alphaAt(300)).toBe(1);
-    const count = paint.mock.calls.length;
     host.frame(1400);
-    expect(paint.mock.calls.length).toBe(count);
-    expect(ctx.ops("drawImage").length).toBe(3);
+    expect(ctx.ops("drawImage").length).toBe(1 + 3 * 2);
+    expect(painted()).toEqual(["uno", "dos"]);
   });
 
   it("a transition time of 0 cuts without a snapshot", () => {
@@ -138,7 +169,7 @@ describe("crossfade", () => {
     host.frame(32);
     host.frame(48);
     expect(host.snapshot.ops("drawImage")).toHaveLength(0);
-    expect(ctx.ops("drawImage")).toHaveLength(0);
+    expect(ctx.ops("drawImage").map((call) => call.globalAlpha)).toEqual([1, 1]);
     expect(painted()).toEqual(["uno", "dos"]);
   });
 
@@ -193,7 +224,7 @@ describe("waiting for media", () => {
 
 describe("painting errors", () => {
   it("a failing new frame gives way to the last good one, logged at most once per 5 s", () => {
-    const paint = vi.fn((_ctx: CanvasRenderingContext2D, frame: Frame) => {
+    const paint: PaintMock = vi.fn((_ctx, frame) => {
       if (frame.text?.lines[0] === "malo") throw new Error("pincel roto");
       return false;
     });

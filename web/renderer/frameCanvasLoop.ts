@@ -4,7 +4,7 @@
 import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, type Frame } from "./frame";
 import { describeError, ThrottledLog } from "./log";
 import { frameMediaSources, frameMediaWaits, inUseSources, pruneMediaCaches } from "./mediaCache";
-import { paintFrame, type PaintOptions } from "./painter";
+import { firstMovingLayer, layerCount, movingStrip, paintFrame, type PaintOptions } from "./painter";
 
 export const MEDIA_WAIT_MS = 500;
 export const MAX_PIXEL_RATIO = 2;
@@ -27,6 +27,15 @@ const browserHost: LoopHost = {
 
 type Paint = (ctx: CanvasRenderingContext2D, frame: Frame, repaint: () => void, options: PaintOptions) => boolean;
 
+// The layers below the first moving one, kept as a picture of the canvas's pixel size.
+interface StillPicture {
+  canvas: HTMLCanvasElement;
+  frame: Frame | null;
+  layers: number;
+  width: number;
+  height: number;
+}
+
 // Ease in and out, quadratic.
 export function fadeOpacity(progress: number): number {
   const p = Math.min(1, Math.max(0, progress));
@@ -41,6 +50,9 @@ export function backingSize(displayed: number, ratio: number | undefined): numbe
 export class FrameCanvasLoop {
   #ctx: CanvasRenderingContext2D | null = null;
   #snapshot: HTMLCanvasElement | null = null;
+  #still: StillPicture | null = null;
+  // What the canvas holds whole, when it holds one frame's picture and nothing else.
+  #onScreen: { frame: Frame; layers: number; width: number; height: number } | null = null;
   #current: Frame;
   #lastGood: Frame | null = null;
   #fade: { start: number; duration: number } | null = null;
@@ -51,6 +63,7 @@ export class FrameCanvasLoop {
   #log: ThrottledLog;
   readonly #repaint = () => {
     this.#dirty = true;
+    this.#forgetStill();
   };
   readonly #onElementError = (what: string, error: unknown) => {
     this.#log.write(`Fallo al dibujar un elemento del frame (${what}): ${describeError(error)}`);
@@ -96,6 +109,7 @@ export class FrameCanvasLoop {
     if (this.canvas.width !== width) this.canvas.width = width;
     if (this.canvas.height !== height) this.canvas.height = height;
     this.#dirty = true;
+    this.#forgetStill();
   }
 
   // A new frame. An equal one changes nothing: the console resends its picture on every change
@@ -143,6 +157,7 @@ export class FrameCanvasLoop {
       this.#fade = { start: this.host.now(), duration: transitionMs };
     }
     this.#current = frame;
+    this.#forgetStill();
     this.#registerSources();
     pruneMediaCaches();
     this.#dirty = true;
@@ -155,7 +170,6 @@ export class FrameCanvasLoop {
 
   #paintNow(time: number): void {
     const ctx = this.#ctx!;
-    const { width, height } = this.canvas;
     this.#dirty = false;
     ctx.globalAlpha = 1;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -167,8 +181,7 @@ export class FrameCanvasLoop {
         ctx.globalAlpha = fadeOpacity(progress);
         fadeEnds = progress >= 1;
       }
-      ctx.setTransform(width / FRAME_WIDTH, 0, 0, height / FRAME_HEIGHT, 0, 0);
-      this.#animated = this.paint(ctx, this.#current, this.#repaint, { onError: this.#onElementError });
+      this.#animated = this.#paintCurrent(ctx, this.#fade === null);
       ctx.globalAlpha = 1;
       this.#lastGood = this.#current;
       if (fadeEnds) this.#fade = null;
@@ -177,7 +190,73 @@ export class FrameCanvasLoop {
     }
   }
 
+  // The layers that stand still come from their picture (painted once per frame, size and media
+  // arrival); only the moving ones are painted again. A crossfade of a still frame, a ticker over
+  // a slide or a lower third rising over it therefore cost a copy and the moving layers alone.
+  #paintCurrent(ctx: CanvasRenderingContext2D, whole: boolean): boolean {
+    const frame = this.#current;
+    const { width, height } = this.canvas;
+    const options = { onError: this.#onElementError };
+    const now = Date.now();
+    const split = frame.black ? 0 : firstMovingLayer(frame, now);
+    const total = layerCount(frame);
+    const shown = this.#onScreen;
+    const same = whole && shown?.frame === frame && shown.layers === split && shown.width === width && shown.height === height;
+    this.#onScreen = whole ? { frame, layers: split, width, height } : null;
+    // Painting the same frame again, only the strip where something moves changes.
+    const strip = same ? movingStrip(frame, split, now) : null;
+    if (strip) {
+      const top = Math.floor((strip.top * height) / FRAME_HEIGHT);
+      const bottom = Math.ceil((strip.bottom * height) / FRAME_HEIGHT);
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(0, top, width, bottom - top);
+      ctx.clip();
+    }
+    try {
+      return this.#paintLayers(ctx, frame, split, total, options);
+    } finally {
+      if (strip) ctx.restore();
+    }
+  }
+
+  #paintLayers(ctx: CanvasRenderingContext2D, frame: Frame, split: number, total: number, options: PaintOptions): boolean {
+    const { width, height } = this.canvas;
+    let animated = false;
+    if (split > 0) {
+      const still = this.#stillPicture(frame, split, width, height, options);
+      ctx.drawImage(still.canvas, 0, 0);
+      animated = still.animated;
+    }
+    if (split >= total && !frame.black) return animated;
+    ctx.setTransform(width / FRAME_WIDTH, 0, 0, height / FRAME_HEIGHT, 0, 0);
+    return this.paint(ctx, frame, this.#repaint, { ...options, from: split }) || split < total || animated;
+  }
+
+  #stillPicture(frame: Frame, layers: number, width: number, height: number, options: PaintOptions): { canvas: HTMLCanvasElement; animated: boolean } {
+    const kept = this.#still;
+    if (kept && kept.frame === frame && kept.layers === layers && kept.width === width && kept.height === height) return { canvas: kept.canvas, animated: false };
+    const canvas = kept?.canvas ?? this.host.createCanvas();
+    const still: StillPicture = { canvas, frame: null, layers, width, height };
+    this.#still = still;
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d", { alpha: false });
+    if (!ctx) throw new Error("sin contexto 2D para la imagen fija");
+    ctx.setTransform(width / FRAME_WIDTH, 0, 0, height / FRAME_HEIGHT, 0, 0);
+    // Should the painter find movement there after all, the picture is painted anew each time.
+    const animated = this.paint(ctx, frame, this.#repaint, { ...options, to: layers });
+    if (!animated) still.frame = frame;
+    return { canvas, animated };
+  }
+
+  #forgetStill(): void {
+    if (this.#still) this.#still.frame = null;
+    this.#onScreen = null;
+  }
+
   #fail(ctx: CanvasRenderingContext2D, error: unknown): void {
+    this.#forgetStill();
     this.#fade = null;
     this.#animated = false;
     ctx.globalAlpha = 1;

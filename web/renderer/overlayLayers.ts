@@ -2,7 +2,7 @@
 import { FRAME_HEIGHT, FRAME_WIDTH, type Branding } from "./frame";
 import { fillRoundRect, finite, setFont, type PaintEnv } from "./draw";
 
-const LOWER_THIRD_INTRO_MS = 450;
+export const LOWER_THIRD_INTRO_MS = 450;
 const TICKER_SPEED = 170; // px per second
 
 interface Row {

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { RecordingContext, fontSize, type FakeGradient } from "../test/recordingContext";
 import { baseFrame, defaultBranding, defaultTheme, type Branding, type Frame, type ResolvedTheme } from "./frame";
 import type { MediaLookups } from "./mediaLookups";
-import { paintFrame } from "./painter";
+import { firstMovingLayer, layerCount, movingStrip, paintFrame } from "./painter";
 
 const NOW = 1_000_000;
 const TOP = 1080 * 0.13;
@@ -460,5 +460,33 @@ describe("one bad element", () => {
     );
     const banner = textCalls(ctx, "Aviso")[0];
     expect([banner.globalAlpha, banner.translateY, banner.clipped]).toEqual([1, 0, false]);
+  });
+});
+
+describe("moving layers", () => {
+  const ticker = { message: "Aviso", position: "top" as const, mode: "ticker" as const, startedAt: NOW, expiresAt: null };
+  const rising = { name: "Ana", role: null, title: null, style: "bar" as const, startedAt: NOW - 100, expiresAt: null };
+  it.each([
+    ["a still slide", frame({ text: slide(["Hola"]) }), 5, 5, null],
+    ["a ticker", frame({ text: slide(["Hola"]), alerts: ticker }), 5, 4, { top: 0, bottom: 110 }],
+    ["a rising lower third under a ticker", frame({ lowerThird: rising, alerts: ticker }), 5, 3, { top: 0, bottom: 1080 }],
+    ["a risen lower third", frame({ lowerThird: { ...rising, startedAt: NOW - 450 } }), 5, 5, null],
+    ["a video background", frame({ background: { kind: "video", src: "v.mp4", fit: "cover" }, alerts: ticker }), 5, 0, null],
+    ["a watermark over a video medium", frame({ media: { kind: "video", src: "v.mp4", fit: "cover" }, props: { kind: "watermark" } }), 6, 1, null],
+    ["logo mode with a ticker", frame({ props: { kind: "logo" }, alerts: ticker }), 3, 2, { top: 0, bottom: 110 }],
+    ["black", frame({ black: true, alerts: ticker }), 0, 0, null],
+  ])("%s: %i layers, the first moving one at %i, changing %j", (_name, f, total, first, strip) => {
+    expect(layerCount(f)).toBe(total);
+    expect(firstMovingLayer(f, NOW)).toBe(first);
+    expect(movingStrip(f, first, NOW)).toEqual(strip);
+  });
+
+  it("painting a range of layers gives the same calls as painting them all", () => {
+    const f = frame({ text: slide(["Hola"]), alerts: ticker, lowerThird: rising });
+    const whole = paint(f).ctx.calls;
+    const ctx = new RecordingContext();
+    paintFrame(ctx.asContext(), f, () => {}, { now: NOW, lookups: lookups(), to: 3 });
+    paintFrame(ctx.asContext(), f, () => {}, { now: NOW, lookups: lookups(), from: 3 });
+    expect(JSON.stringify(ctx.calls)).toBe(JSON.stringify(whole));
   });
 });

@@ -14,7 +14,8 @@ function animationFrame(time = 16) {
   callbacks = [];
   due.forEach((callback) => callback(time));
 }
-const live = () => contexts.at(-1)!;
+const visible = () => contexts[0];
+const texts = () => contexts.flatMap((ctx) => ctx.texts());
 
 beforeEach(() => {
   resetShellMock();
@@ -47,16 +48,16 @@ describe("OutputWindow", () => {
     expect(emit).toHaveBeenCalledTimes(1);
     expect(emit).toHaveBeenCalledWith("output://ready");
     animationFrame();
-    expect(live().ops("fillRect").map((call) => call.fillStyle)).toEqual(["#000"]);
+    expect(visible().ops("fillRect").map((call) => call.fillStyle)).toEqual(["#000"]);
 
     const frame = { ...baseFrame(defaultTheme, defaultBranding), text: { slideId: "a", lines: ["Santo"] } };
     act(() => fireEvent("live://frame", { frame, transitionMs: 0 }));
     animationFrame(32);
-    expect(live().texts()).toEqual(["Santo"]);
+    expect(texts()).toEqual(["Santo"]);
     act(() => fireEvent("live://frame", { frame: { ...frame, black: true }, transitionMs: 0 }));
     animationFrame(48);
-    expect(live().ops("fillRect").at(-1)!.fillStyle).toBe("#000");
-    expect(live().texts()).toEqual(["Santo"]);
+    expect(visible().ops("fillRect").map((call) => call.fillStyle)).toEqual(["#000", "#000"]);
+    expect(texts()).toEqual(["Santo"]);
   });
 
   it("hides the pointer and gives it back when it goes", async () => {
