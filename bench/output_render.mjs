@@ -64,7 +64,7 @@ async function measure(_shell, spec) {
 
 function row(name, result) {
   const f = (n, d = 1) => n.toFixed(d).padStart(7);
-  console.log(`${name.padEnd(34)} ${f(result.fps)} fps ${f(result.paintsPerSecond)} paints/s ${f(result.meanMs, 2)} ms/paint (p95 ${f(result.p95Ms, 2)})  ${result.paints} paints`);
+  console.log(`${name.padEnd(40)} ${f(result.fps)} fps ${f(result.paintsPerSecond)} paints/s ${f(result.meanMs, 2)} ms/paint (p95 ${f(result.p95Ms, 2)})  ${result.paints} paints`);
 }
 
 const driver = await startDriver();
@@ -81,15 +81,16 @@ try {
   const lyricA = lyricFrame("a");
   const lyricB = lyricFrame("b");
   await showFrame(browser, lyricA);
-  await run("static lyric, unchanged (resent)", { mode: "same", frames: [lyricA] });
-  await run("static lyric, repainted each frame", { mode: "alternate", frames: [lyricA, lyricB] });
+  await run("static lyric (resent unchanged)", { mode: "same", frames: [lyricA] });
+  await run("static lyric (new frame each frame)", { mode: "alternate", frames: [lyricA, lyricB] });
   await run("crossfade 300 ms every 400 ms", { mode: "fade", frames: [lyricA, lyricB], everyMs: 400, transitionMs: 300 });
   await showFrame(browser, tickerFrame(Date.now()));
-  await run("ticker", { mode: "watch" });
+  await run("ticker over a lyric", { mode: "watch" });
   const imageA = fourLinesOverImage(pictures.photo);
   const imageB = { ...imageA, text: { ...imageA.text, slideId: "b" } };
   await showFrame(browser, imageA);
-  await run("4 shadowed lines over an image", { mode: "alternate", frames: [imageA, imageB] });
+  await run("4 shadowed lines over an image (resent)", { mode: "same", frames: [imageA] });
+  await run("4 shadowed lines (new frame each frame)", { mode: "alternate", frames: [imageA, imageB] });
 } finally {
   await browser.deleteSession().catch(() => {});
   driver.stop();
