@@ -209,6 +209,18 @@ describe("waiting for media", () => {
     expect(painted()).toEqual(["dos"]);
   });
 
+  it("the same frame sent again while it waits keeps its 500 ms limit", () => {
+    vi.useFakeTimers();
+    const { host, loop, painted } = setup();
+    host.frame(16);
+    loop.show(withImage("dos", "slow.png"), 0);
+    vi.advanceTimersByTime(300);
+    loop.show(withImage("dos", "slow.png"), 0);
+    vi.advanceTimersByTime(200);
+    host.frame(32);
+    expect(painted()).toEqual(["uno", "dos"]);
+  });
+
   it("a frame still waiting when the next one arrives is never shown", () => {
     vi.useFakeTimers();
     const { host, loop, painted } = setup();

@@ -58,7 +58,7 @@ export class FrameCanvasLoop {
   #fade: { start: number; duration: number } | null = null;
   #dirty = true;
   #animated = false;
-  #pending: { cancel(): void } | null = null;
+  #pending: { frame: Frame; cancel(): void } | null = null;
   #request: number | null = null;
   #log: ThrottledLog;
   readonly #repaint = () => {
@@ -115,6 +115,8 @@ export class FrameCanvasLoop {
   // A new frame. An equal one changes nothing: the console resends its picture on every change
   // of its state, and an unchanged picture costs no repaint.
   show(frame: Frame, transitionMs: number): void {
+    // The same frame again while it waits for its media keeps its place (and its 500 ms limit).
+    if (this.#pending && framesEqual(frame, this.#pending.frame)) return;
     this.#cancelPending();
     if (frame === this.#current || framesEqual(frame, this.#current)) return;
     const waits = frameMediaWaits(frame);
@@ -133,6 +135,7 @@ export class FrameCanvasLoop {
     };
     Promise.all(waits).then(finish);
     this.#pending = {
+      frame,
       cancel: () => {
         live = false;
         clearTimeout(timer);
