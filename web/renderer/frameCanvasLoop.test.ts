@@ -3,7 +3,7 @@ import { RecordingContext } from "../test/recordingContext";
 import { baseFrame, defaultBranding, defaultTheme, type Frame } from "./frame";
 import { backingSize, fadeOpacity, FrameCanvasLoop, type LoopHost } from "./frameCanvasLoop";
 import { setRenderLog } from "./log";
-import { imageCache, inUseSources, lookupImage, lookupVideo, pruneMediaCaches, videoCache } from "./mediaCache";
+import { frameMediaSources, imageCache, inUseSources, lookupImage, lookupVideo, preloadBackground, pruneMediaCaches, videoCache } from "./mediaCache";
 
 class FakeHost implements LoopHost {
   callbacks = new Map<number, (time: number) => void>();
@@ -276,6 +276,27 @@ describe("painting errors", () => {
 });
 
 describe("media caches", () => {
+  const logo = { src: "logo.png", aspect: 2, display: { position: "center" as const, size: 10, opacity: 90, margin: 3 } };
+  it.each([
+    ["the theme's image background", { background: null, theme: { ...defaultTheme, background: { kind: "image" as const, src: "t.png", fit: "cover" as const } } }, [["image", "t.png"]]],
+    ["a video background over the theme's", { background: { kind: "video" as const, src: "b.mp4", fit: "cover" as const } }, [["video", "b.mp4"]]],
+    ["a medium and an announcement image", { media: { kind: "video" as const, src: "m.mp4", fit: "contain" as const }, announcement: { title: "", body: "", image: { src: "a.png" }, layout: "image_left" as const } }, [["video", "m.mp4"], ["image", "a.png"]]],
+    ["the logo when props show", { props: { kind: "watermark" as const }, branding: { ...defaultBranding, logo } }, [["image", "logo.png"]]],
+    ["no logo without props", { branding: { ...defaultBranding, logo } }, []],
+  ])("a frame's media: %s", (_name, parts, sources) => {
+    expect(frameMediaSources({ ...text("uno"), ...parts }).map((source) => [source.kind, source.src])).toEqual(sources);
+  });
+
+  it("preloading a theme background starts its image or video", () => {
+    preloadBackground({ kind: "image", src: "pre.png", fit: "cover" });
+    preloadBackground({ kind: "video", src: "pre.mp4", fit: "cover" });
+    preloadBackground({ kind: "color", color: "#000" });
+    expect(imageCache.get("pre.png")!.image.getAttribute("src")).toBe("pre.png");
+    const video = videoCache.get("pre.mp4")!;
+    expect([video.muted, video.loop, video.getAttribute("src")]).toEqual([true, true, "pre.mp4"]);
+    expect([imageCache.size, videoCache.size]).toEqual([1, 1]);
+  });
+
   it("keep the 32 most recently used images that are no longer shown", () => {
     for (let i = 0; i < 40; i++) lookupImage(`img${i}.png`, () => {});
     lookupImage("img0.png", () => {});
