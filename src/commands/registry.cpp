@@ -4,6 +4,7 @@
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
+#include "commands/themes/theme_commands.hpp"
 #include "commands/updater/register.hpp"
 
 namespace orlenta::commands {
@@ -13,6 +14,7 @@ CommandTable build_command_table() {
     system::register_commands(table);
     songs::register_commands(table);
     services::register_commands(table);
+    themes::register_commands(table);
     about::register_commands(table);
     updater::register_commands(table);
     return table;
