@@ -2,6 +2,7 @@
 
 #include "commands/about/register.hpp"
 #include "commands/church/church_commands.hpp"
+#include "commands/overlays/overlay_commands.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
@@ -17,6 +18,7 @@ CommandTable build_command_table() {
     services::register_commands(table);
     themes::register_commands(table);
     church::register_commands(table);
+    overlays::register_commands(table);
     about::register_commands(table);
     updater::register_commands(table);
     return table;
