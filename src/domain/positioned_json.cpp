@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "base/unicode_text.hpp"
 
@@ -257,9 +256,16 @@ private:
                 if (ec == std::errc() && end == token.data() + token.size()) return v;
             }
         }
-        std::string copy(token);
-        double d = std::strtod(copy.c_str(), nullptr);
-        if (!std::isfinite(d)) fail("number out of range", last());
+        // from_chars, not strtod: the program runs under the user's locale, whose decimal mark may
+        // be a comma. Past the range of a double it reports the fault instead of a value.
+        double d = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (ec == std::errc::result_out_of_range) {
+            bool tiny = token.find("e-") != std::string_view::npos || token.find("E-") != std::string_view::npos;
+            if (!tiny) fail("number out of range", last());
+            return negative ? -0.0 : 0.0;
+        }
+        if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(d)) fail("invalid number", last());
         return d;
     }
 

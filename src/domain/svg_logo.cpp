@@ -152,9 +152,18 @@ std::optional<RootTag> find_root(std::string_view text) {
 std::optional<double> read_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
+    bool negative = text.front() == '-';
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // A digit run of any length saturates: past the largest double it is infinite, below the
+        // smallest it is zero.
+        bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+        double magnitude = tiny ? 0.0 : HUGE_VAL;
+        return negative ? -magnitude : magnitude;
+    }
+    if (ec != std::errc()) return std::nullopt;
     return value;
 }
 

@@ -60,6 +60,18 @@ TEST(SvgLogo, Refusals) {
         {"<svg viewBox='0 0 20001 5'/>", "El SVG es demasiado grande"},
         {"<svg width='99999999999999999999999999999999999999' height='1'/>", "El SVG es demasiado grande"},
     };
+    // Digit runs of any length saturate instead of failing to read.
+    const std::string digits(400, '9');
+    const std::pair<std::string, const char*> long_runs[] = {
+        {"<svg viewBox='0 0 " + digits + " 5'/>", "El SVG es demasiado grande"},
+        {"<svg width='" + digits + "' height='1'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg width='0." + digits + "e-400' height='1'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+    };
+    for (const auto& [text, message] : long_runs) {
+        auto logo = check_svg(text);
+        ASSERT_FALSE(logo) << text;
+        EXPECT_EQ(logo.error(), message) << text;
+    }
     for (const auto& [text, message] : cases) {
         auto logo = check_svg(text);
         ASSERT_FALSE(logo) << text;

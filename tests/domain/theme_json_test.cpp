@@ -107,6 +107,13 @@ TEST(ThemeJson, StoredFaultsNameLineAndColumn) {
         ASSERT_FALSE(r) << broken;
         EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
     }
+    // Digit runs of any length read without failing: too wide for 64 bits is a floating-point value.
+    auto long_run = read_theme_json(classic_with(R"("ms":300)", R"("ms":)" + std::string(400, '7')));
+    ASSERT_FALSE(long_run);
+    EXPECT_TRUE(long_run.error().starts_with("number out of range at line 1 column ")) << long_run.error();
+    auto tiny = read_theme_json(classic_with(R"("ms":300)", R"("ms":1e-999)"));
+    ASSERT_FALSE(tiny);
+    EXPECT_TRUE(tiny.error().starts_with("invalid type: floating point `0.0`, expected u16")) << tiny.error();
     std::string deep(200, '[');
     EXPECT_FALSE(read_theme_json(deep));
 }
