@@ -1,5 +1,6 @@
 #include "domain/positioned_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,21 +29,7 @@ public:
         return node;
     }
 
-    Place place(std::size_t offset) const {
-        if (text_.empty()) return {1, 0};
-        if (offset >= text_.size()) offset = text_.size() - 1;
-        Place p{1, 0};
-        std::size_t line_start = 0;
-        for (std::size_t i = 0; i < offset; ++i) {
-            if (text_[i] == '\n') {
-                ++p.line;
-                line_start = i + 1;
-            }
-        }
-        p.column = offset - line_start + 1;
-        if (text_[offset] == '\n') p.column = offset - line_start;
-        return p;
-    }
+    static Place place(std::size_t offset) { return Place{offset}; }
 
 private:
     [[noreturn]] void fail(std::string message, std::size_t offset) { throw Failure{std::move(message), offset}; }
@@ -280,7 +267,7 @@ std::expected<Node, ParseFault> parse(std::string_view text) {
     try {
         return parser.document();
     } catch (const Failure& f) {
-        return std::unexpected(ParseFault{f.message + place_suffix(parser.place(f.offset))});
+        return std::unexpected(ParseFault{f.message + place_suffix(text, Place{f.offset})});
     }
 }
 
@@ -301,9 +288,20 @@ Node from_json(const Json& value) {
     return node;
 }
 
-std::string place_suffix(const Place& place) {
-    if (place.line == 0) return {};
-    return " at line " + std::to_string(place.line) + " column " + std::to_string(place.column);
+std::string place_suffix(std::string_view text, const Place& place) {
+    if (place.offset == std::string_view::npos) return {};
+    if (text.empty()) return " at line 1 column 0";
+    std::size_t offset = std::min(place.offset, text.size() - 1);
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    // A fault on a line break stands at the end of its line.
+    std::size_t column = offset - line_start + (text[offset] == '\n' ? 0 : 1);
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
 }  // namespace orlenta::positioned_json

@@ -13,10 +13,9 @@
 
 namespace orlenta::positioned_json {
 
-// 1-based line and column (in bytes) of one byte of the text; line 0 means no place is known.
+// One byte of the text, by its offset; line and column are worked out only when a fault is told.
 struct Place {
-    std::size_t line = 0;
-    std::size_t column = 0;
+    std::size_t offset = std::string_view::npos;  // npos: no place is known
 };
 
 struct Node {
@@ -40,7 +39,7 @@ std::expected<Node, ParseFault> parse(std::string_view text);
 // A value that was already parsed: the same tree, with no places.
 Node from_json(const Json& value);
 
-// " at line L column C", or nothing when the place is unknown.
-std::string place_suffix(const Place& place);
+// " at line L column C" (1-based, the column in bytes), or nothing when the place is unknown.
+std::string place_suffix(std::string_view text, const Place& place);
 
 }  // namespace orlenta::positioned_json

@@ -3,6 +3,7 @@
 #include "domain/svg_logo.hpp"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -231,11 +232,25 @@ std::string_view local_name(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// "<script" in any letter case, anywhere. Lower-casing the whole text maps no character outside
+// ASCII onto these seven (U+0130 becomes "i" plus a combining dot), so comparing ASCII letters
+// without case finds exactly what a lower-cased copy would.
+bool contains_script_tag(std::string_view text) {
+    constexpr std::string_view tag = "<script";
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (text.size() - at < tag.size()) return false;
+        bool same = true;
+        for (std::size_t i = 1; i < tag.size() && same; ++i)
+            same = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + i]))) == tag[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::expected<SvgLogo, std::string> check_svg(std::string_view text) {
-    if (lyrics::lower_each(text).find("<script") != std::string::npos)
-        return std::unexpected("El SVG contiene scripts y no se admite");
+    if (contains_script_tag(text)) return std::unexpected("El SVG contiene scripts y no se admite");
     std::optional<RootTag> root;
     try {
         root = find_root(text);

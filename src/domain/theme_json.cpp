@@ -264,11 +264,11 @@ Theme read_theme(const Node& node) {
     return theme;
 }
 
-std::expected<Theme, std::string> read_node(const Node& node) {
+std::expected<Theme, std::string> read_node(const Node& node, std::string_view text) {
     try {
         return read_theme(node);
     } catch (const Fault& f) {
-        return std::unexpected(f.message + positioned_json::place_suffix(f.place));
+        return std::unexpected(f.message + positioned_json::place_suffix(text, f.place));
     }
 }
 
@@ -306,11 +306,11 @@ std::string write_theme_json(const Theme& theme) { return compact(theme_to_json(
 std::expected<Theme, std::string> read_theme_json(std::string_view text) {
     auto node = positioned_json::parse(text);
     if (!node) return std::unexpected(node.error().message);
-    return read_node(*node);
+    return read_node(*node, text);
 }
 
 std::expected<Theme, std::string> read_theme_value(const Json& value) {
-    return read_node(positioned_json::from_json(value));
+    return read_node(positioned_json::from_json(value), {});
 }
 
 }  // namespace orlenta::themes
