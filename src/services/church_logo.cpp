@@ -229,12 +229,15 @@ AppResult<church::ChurchProfile> import_logo(const fs::path& church_dir, const f
 std::optional<church::ChurchLogo> checked_stored_logo(const fs::path& church_dir, const church::ChurchLogo& logo) {
     if (!church::logo_is_usable(logo)) return std::nullopt;
     auto path = church_dir / logo.file;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return logo;
     auto refuse = [&](const std::string& why) -> std::optional<church::ChurchLogo> {
         log::warn("orlenta_lib::commands::church", "logo «" + logo.file + "» no se muestra: " + why);
         return std::nullopt;
     };
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (!fs::exists(status)) return logo;
+    // Only a file of the church folder itself: a link could point anywhere.
+    if (!fs::is_regular_file(status)) return refuse("no es un archivo de la carpeta church");
     if (logo.format == church::LogoFormat::Png) {
         auto size = check_png(path);
         if (!size) return refuse(size.error().detail);

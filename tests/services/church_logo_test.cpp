@@ -148,6 +148,8 @@ TEST_F(ChurchLogoFiles, StoredLogosAreCheckedBeforeTheyAreShown) {
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-bad.svg", 5, 5, LogoFormat::Svg}));
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"../logo-ok.png", 5, 5, LogoFormat::Png}));
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-ok.png", 0, 5, LogoFormat::Png}));
+    fs::create_symlink(church / "logo-ok.png", church / "logo-link.png");
+    EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-link.png", 64, 32, LogoFormat::Png}));
     // A file removed outside the program is still named; the page shows no picture.
     EXPECT_TRUE(checked_stored_logo(church, ChurchLogo{"logo-gone.png", 5, 5, LogoFormat::Png}));
 }
