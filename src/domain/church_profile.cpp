@@ -5,6 +5,7 @@
 
 #include "base/unicode_text.hpp"
 #include "domain/service_items_strict_json.hpp"
+#include "domain/variant_text.hpp"
 
 namespace orlenta::church {
 namespace {
@@ -19,7 +20,7 @@ E read_enum(const Json& value, const std::array<std::string_view, N>& names) {
     auto text = sj::read_string(value);
     for (std::size_t i = 0; i < N; ++i)
         if (names[i] == text) return static_cast<E>(i);
-    sj::fail_unknown_variant(text, names);
+    throw std::runtime_error(unknown_variant_text(text, names));
 }
 
 ChurchLogo read_logo(const Json& value) {

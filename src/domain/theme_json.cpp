@@ -7,6 +7,7 @@
 
 #include "domain/positioned_json.hpp"
 #include "domain/song_json.hpp"
+#include "domain/variant_text.hpp"
 
 namespace orlenta::themes {
 namespace {
@@ -99,14 +100,7 @@ bool boolean(const Node& node) {
 }
 
 [[noreturn]] void unknown_variant(const std::string& given, Names names, const Place& place) {
-    std::string message = "unknown variant `" + given + "`, expected ";
-    if (names.size() == 2) {
-        message += "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-    } else {
-        message += "one of ";
-        for (std::size_t i = 0; i < names.size(); ++i) message += (i ? ", `" : "`") + std::string(names[i]) + "`";
-    }
-    fail(std::move(message), place);
+    fail(unknown_variant_text(given, names), place);
 }
 
 template <class E, std::size_t N>

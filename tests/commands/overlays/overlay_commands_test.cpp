@@ -78,7 +78,7 @@ TEST_F(OverlayCommands, AlertsAreCheckedRecordedAndListedNewestFirst) {
         {alert("   ", "0"), "El mensaje no puede estar vacío"},
         {alert(repeat("a", 301)), "El mensaje admite hasta 300 caracteres"},
         {R"({"alert":{"message":"x","position":"Top","mode":"banner"}})",
-         "invalid args `alert` for command `record_alert`: unknown variant `Top`, expected one of `top`, `bottom`"},
+         "invalid args `alert` for command `record_alert`: unknown variant `Top`, expected `top` or `bottom`"},
         {R"({"alert":{"message":"x","mode":"banner"}})",
          "invalid args `alert` for command `record_alert`: missing field `position`"},
         {alert("x", "-1"), "invalid args `alert` for command `record_alert`: invalid value: integer `-1`, expected u32"},
