@@ -1,5 +1,6 @@
 #include "services/church_logo.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
