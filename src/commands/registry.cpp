@@ -1,9 +1,12 @@
 #include "commands/registry.hpp"
 
 #include "commands/about/register.hpp"
+#include "commands/church/church_commands.hpp"
+#include "commands/overlays/overlay_commands.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
+#include "commands/themes/theme_commands.hpp"
 #include "commands/updater/register.hpp"
 
 namespace orlenta::commands {
@@ -13,6 +16,9 @@ CommandTable build_command_table() {
     system::register_commands(table);
     songs::register_commands(table);
     services::register_commands(table);
+    themes::register_commands(table);
+    church::register_commands(table);
+    overlays::register_commands(table);
     about::register_commands(table);
     updater::register_commands(table);
     return table;
