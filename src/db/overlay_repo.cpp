@@ -18,9 +18,9 @@ DbResult<std::vector<AlertTemplate>> list_templates(Connection& conn) {
 }
 
 DbResult<AlertTemplate> add_template(Connection& conn, const std::string& text) {
-    auto wanted = lyrics::lower_each(text);
+    auto wanted = text::lower_each(text);
     for (auto& stored : ORLENTA_TRY(list_templates(conn)))
-        if (lyrics::lower_each(stored.text) == wanted) return stored;
+        if (text::lower_each(stored.text) == wanted) return stored;
     auto stmt = ORLENTA_TRY(conn.cached("INSERT INTO alert_templates (text) VALUES (?1)"));
     stmt->bind(1, text);
     ORLENTA_TRY(stmt->run());

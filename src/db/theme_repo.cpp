@@ -40,7 +40,7 @@ DbResult<bool> theme_exists(Connection& conn, const std::string& uuid) {
 
 // The name and the document as every write checks them.
 StoreResult<std::string> checked_name(std::string_view name, const themes::Theme& theme) {
-    auto trimmed = lyrics::trim(name);
+    auto trimmed = text::trim(name);
     if (trimmed.empty()) return std::unexpected(DbError::invalid("El tema necesita un nombre"));
     if (auto message = themes::validate_theme(theme)) return std::unexpected(DbError::invalid(*message));
     return std::string(trimmed);

@@ -10,7 +10,7 @@
 namespace orlenta::church {
 namespace {
 
-namespace sj = services::strict_json;
+namespace sj = service_items::strict_json;
 
 constexpr std::array<std::string_view, 5> kPositions{"top_left", "top_right", "bottom_left", "bottom_right", "center"};
 constexpr std::array<std::string_view, 2> kFormats{"png", "svg"};
@@ -71,7 +71,7 @@ bool is_color(std::string_view text) {
 
 std::size_t code_points(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) lyrics::next_char(text, pos);
+    for (std::size_t pos = 0; pos < text.size(); ++count) text::next_char(text, pos);
     return count;
 }
 

@@ -11,7 +11,7 @@
 namespace orlenta::overlays {
 namespace {
 
-namespace sj = services::strict_json;
+namespace sj = service_items::strict_json;
 
 constexpr std::array<std::string_view, 2> kPositions{"top", "bottom"};
 constexpr std::array<std::string_view, 2> kModes{"banner", "ticker"};
@@ -26,7 +26,7 @@ E read_enum(const Json& value, const std::array<std::string_view, N>& names) {
 
 std::size_t scalar_count(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) lyrics::next_char(text, pos);
+    for (std::size_t pos = 0; pos < text.size(); ++count) text::next_char(text, pos);
     return count;
 }
 
@@ -89,7 +89,7 @@ Json to_json(const LowerThirdPreset& p) {
 }
 
 std::expected<std::string, std::string> check_alert_message(std::string_view text) {
-    auto trimmed = lyrics::trim(text);
+    auto trimmed = text::trim(text);
     if (trimmed.empty()) return std::unexpected("El mensaje no puede estar vacío");
     if (scalar_count(trimmed) > kMaxAlertChars) return std::unexpected("El mensaje admite hasta 300 caracteres");
     return std::string(trimmed);
@@ -107,7 +107,7 @@ std::expected<AlertRecord, std::string> check_alert(AlertRecord alert) {
 std::expected<std::optional<std::string>, std::string> check_optional_text(const std::optional<std::string>& text,
                                                                           std::size_t max, std::string_view label) {
     if (!text) return std::nullopt;
-    auto trimmed = lyrics::trim(*text);
+    auto trimmed = text::trim(*text);
     if (trimmed.empty()) return std::nullopt;
     if (scalar_count(trimmed) > max)
         return std::unexpected(std::string(label) + " admite hasta " + std::to_string(max) + " caracteres");
@@ -116,7 +116,7 @@ std::expected<std::optional<std::string>, std::string> check_optional_text(const
 
 std::expected<LowerThirdPreset, std::string> check_lower_third(const LowerThirdInput& input) {
     LowerThirdPreset preset;
-    auto name = lyrics::trim(input.name);
+    auto name = text::trim(input.name);
     if (name.empty()) return std::unexpected("Escribe el nombre de la persona");
     if (scalar_count(name) > 120) return std::unexpected("El nombre admite hasta 120 caracteres");
     preset.name = std::string(name);

@@ -170,7 +170,7 @@ private:
             if (c < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string", pos_);
             if (c != '\\') {
                 std::size_t start = pos_;
-                char32_t ch = lyrics::next_char(text_, pos_);
+                char32_t ch = text::next_char(text_, pos_);
                 if (ch == 0xFFFD && text_.substr(start, 3) != "\xEF\xBF\xBD") fail("invalid unicode code point", start);
                 out.append(text_.substr(start, pos_ - start));
                 continue;
@@ -204,7 +204,7 @@ private:
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         std::string out;
-        lyrics::append_utf8(out, cp);
+        text::append_utf8(out, cp);
         return out;
     }
 

@@ -172,8 +172,8 @@ std::optional<double> read_number(std::string_view text) {
 std::optional<double> usable_length(const RootTag& root, std::string_view name) {
     for (const auto& a : root.attributes) {
         if (a.name != name) continue;
-        auto value = lyrics::trim(a.value);
-        if (value.size() >= 2 && value.ends_with("px")) value = lyrics::trim(value.substr(0, value.size() - 2));
+        auto value = text::trim(a.value);
+        if (value.size() >= 2 && value.ends_with("px")) value = text::trim(value.substr(0, value.size() - 2));
         auto number = read_number(value);
         if (number && std::isfinite(*number) && *number > 0) return number;
         return std::nullopt;

@@ -19,10 +19,10 @@ Check color(const std::string& value, const char* label) {
 
 bool font_family_ok(std::string_view family) {
     if (family.size() > 200) return false;
-    if (lyrics::trim(family).empty()) return false;
+    if (text::trim(family).empty()) return false;
     for (std::size_t pos = 0; pos < family.size();) {
-        char32_t c = lyrics::next_char(family, pos);
-        if (lyrics::is_alphanumeric(c)) continue;
+        char32_t c = text::next_char(family, pos);
+        if (text::is_alphanumeric(c)) continue;
         if (c == U' ' || c == U'"' || c == U'\'' || c == U',' || c == U'-' || c == U'.' || c == U'_') continue;
         return false;
     }

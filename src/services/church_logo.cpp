@@ -179,7 +179,7 @@ std::expected<Dimensions, std::string> read_png_dimensions(const fs::path& path)
 }
 
 std::string new_logo_name(std::string_view extension) {
-    return "logo-" + db::new_uuid_v4() + "." + std::string(extension);
+    return "logo-" + new_uuid_v4() + "." + std::string(extension);
 }
 
 AppResult<church::ChurchLogo> copy_checked_logo(const fs::path& church_dir, const fs::path& source) {
