@@ -45,10 +45,10 @@ export function useSongEditor(id: number | null, onSaved: (id: number) => void) 
   const firstLoad = useRef(true);
 
   useEffect(() => {
-    if (id === null) return;
-    let live = true;
     const initial = firstLoad.current;
     firstLoad.current = false;
+    if (id === null) return;
+    let live = true;
     songApi.getEditable(id).then(
       (song) => {
         if (!live) return;
