@@ -8,6 +8,9 @@ interface Props {
   onIndex(index: number): void;
 }
 
+// The stage keeps projector colours in both console palettes.
+const stage = { background: "#000", color: "#fff" };
+
 export function SlidePreviewStrip({ slides, index, onIndex }: Props) {
   if (slides.length === 0) {
     return (
@@ -23,9 +26,10 @@ export function SlidePreviewStrip({ slides, index, onIndex }: Props) {
       <div
         role="img"
         aria-label="Vista previa"
-        className="grid aspect-video place-items-center overflow-hidden rounded-lg border border-white/10 bg-black px-6 text-center"
+        className="grid aspect-video place-items-center overflow-hidden rounded-lg border border-white/10 px-6 text-center"
+        style={stage}
       >
-        <div className="space-y-1 text-[15px] font-semibold leading-snug text-white">
+        <div className="space-y-1 text-[15px] font-semibold leading-snug">
           {slide.lines.map((line, n) => (
             <p key={n}>{line}</p>
           ))}
