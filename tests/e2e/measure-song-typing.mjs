@@ -111,7 +111,10 @@ try {
     const samples = [];
     let line = "";
     for (let round = 0; round < ROUNDS; round++) {
-      await box.setValue(query.slice(0, -1));
+      await box.click();
+      await browser.keys(["Control", "a"]);
+      await browser.keys("Backspace");
+      if (query.length > 1) await browser.keys(query.slice(0, -1));
       await settle();
       await new Promise((resolve) => setTimeout(resolve, 150));
       await arm();

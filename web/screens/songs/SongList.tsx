@@ -1,5 +1,5 @@
 // The song library list: search, sort, tag filter and one row per song.
-import { memo, useEffect, useRef } from "react";
+import { memo, startTransition, useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { serviceStore, songIdsOf, useSongsInService } from "../../console/serviceStore";
 import type { SongListRow, SongSort } from "../../console/songApi";
@@ -87,6 +87,27 @@ const SongRow = memo(function SongRow({ row, selected, inService, onSelect, onNo
   );
 });
 
+// A fresh answer draws the rows that fit on screen first and the rest one frame later, in the
+// background, so the keystroke that asked for it is answered on screen without waiting for them.
+export const FIRST_ROWS = 24;
+
+function useRowsInStages(rows: SongListRow[]): SongListRow[] {
+  const [drawn, setDrawn] = useState({ rows, count: FIRST_ROWS });
+  if (drawn.rows !== rows) setDrawn({ rows, count: FIRST_ROWS });
+  useEffect(() => {
+    if (drawn.count >= rows.length) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setDrawn({ rows, count: rows.length })));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [rows, drawn.count]);
+  return drawn.count >= rows.length ? rows : rows.slice(0, drawn.count);
+}
+
 export function SongList({ selectedId, onSelect, onNew, onImport, onNotice }: Props) {
   const search = useRef<HTMLInputElement>(null);
   const { text, tag, sort, rows, tags, total, loading, error } = songListStore(
@@ -103,6 +124,7 @@ export function SongList({ selectedId, onSelect, onNew, onImport, onNotice }: Pr
   );
   const { setText, setTag, setSort } = songListStore.getState();
   const inService = useSongsInService();
+  const drawnRows = useRowsInStages(rows);
 
   useEffect(() => {
     void songListStore.getState().refresh();
@@ -185,7 +207,7 @@ export function SongList({ selectedId, onSelect, onNew, onImport, onNotice }: Pr
           </p>
         ) : (
           <ul aria-label="Canciones" className="space-y-0.5">
-            {rows.map((row) => (
+            {drawnRows.map((row) => (
               <SongRow
                 key={row.id}
                 row={row}

@@ -6,7 +6,7 @@ import { NavRail } from "../../console/NavRail";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
 import { answerCommands, ask, invoke, resetShellMock } from "../../test/shellMock";
-import { countLine } from "./SongList";
+import { countLine, FIRST_ROWS } from "./SongList";
 import { NOTICE_MS, SongsScreen } from "./SongsScreen";
 
 vi.mock("../../shell", () => import("../../test/shellMock"));
@@ -150,6 +150,18 @@ describe("SongsScreen", () => {
     expect(screen.getByRole("button", { name: "Exportar" })).toBeDisabled();
     expect(screen.queryByRole("group", { name: "Filtrar por etiqueta" })).toBeNull();
     expect(within(screen.getByLabelText("Ordenar por")).getAllByRole("option").map((o) => o.textContent)).toEqual(["Título", "Recientes", "Autor"]);
+  });
+
+  it("draws a long answer's first rows at once and the rest a frame later", async () => {
+    answer({ list_songs: Array.from({ length: 200 }, (_, i) => row(i + 1, `Canción ${i + 1}`)), count_songs: 250 });
+    render(<SongsScreen />);
+    await screen.findByText("250 canciones");
+    const list = await screen.findByRole("list", { name: "Canciones" });
+    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(200));
+    act(() => songListStore.setState({ rows: Array.from({ length: 120 }, (_, i) => row(i + 500, `Himno ${i}`)) }));
+    expect(within(list).getAllByRole("listitem")).toHaveLength(FIRST_ROWS);
+    expect(within(list).getAllByRole("listitem")[0]).toHaveTextContent("Himno 0");
+    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(120));
   });
 
   it("tag chips filter and clicking the active one clears the filter", async () => {

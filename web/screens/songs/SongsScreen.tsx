@@ -72,13 +72,14 @@ export function SongsScreen() {
   const onDirtyChange = useCallback((unsaved: boolean) => {
     dirty.current = unsaved;
   }, []);
+  const onSelect = useCallback((id: number) => void open(id), [open]);
 
   return (
     <div className="flex h-full min-h-0">
       <div className="w-[300px] shrink-0 border-r border-white/10 xl:w-[360px]">
         <SongList
           selectedId={editor?.id ?? null}
-          onSelect={(id) => void open(id)}
+          onSelect={onSelect}
           onNew={() => void open(null)}
           onImport={() => setImporting(true)}
           onNotice={setNotice}
@@ -91,7 +92,7 @@ export function SongsScreen() {
             id={editor.id}
             onSaved={onSaved}
             onDeleted={onDeleted}
-            onOpenSong={(id) => void open(id)}
+            onOpenSong={onSelect}
             onDirtyChange={onDirtyChange}
             onClose={() => void close()}
           />

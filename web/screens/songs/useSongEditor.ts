@@ -26,7 +26,6 @@ function useDebounced(work: (current: () => boolean) => void, delayMs: number, d
       live = false;
       clearTimeout(timer);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
 }
 
