@@ -1,7 +1,8 @@
 // The songs screen's list redrawn for a new answer: 200 rows (the most one answer holds) with
-// details and snippets replace another 200, as one keystroke in the search box does. jsdom is
-// slower than the program's engine, so this bounds the list's own work from above. The p95 of
-// the samples is printed after the run.
+// details and snippets replace another 200, as one keystroke in the search box does. This times
+// the synchronous draw that the keystroke waits for (the rows on screen; the rest follow a frame
+// later). jsdom is slower than the program's engine, so this bounds the list's own work from
+// above. The p95 of the samples is printed after the run.
 import { act, render } from "@testing-library/react";
 import { afterAll, bench, describe, vi } from "vitest";
 import { answerCommands } from "../test/shellMock";
@@ -33,7 +34,7 @@ const samples: number[] = [];
 let turn = 0;
 
 describe("song list", () => {
-  bench("draw 200 new rows for one keystroke's answer", () => {
+  bench("draw a new 200-row answer", () => {
     const next = pages[turn++ % 2];
     const started = performance.now();
     act(() => songListStore.setState({ rows: next, loading: false }));
@@ -44,5 +45,5 @@ describe("song list", () => {
 afterAll(() => {
   const sorted = samples.slice().sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
-  console.log(`song list, 200 new rows: p95 ${p95.toFixed(2)} ms over ${samples.length} samples`);
+  console.log(`song list, new 200-row answer: p95 ${p95.toFixed(2)} ms over ${samples.length} samples`);
 });
