@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import { LiveView } from "../screens/live/LiveView";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { SongsScreen } from "../screens/songs/SongsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
@@ -16,6 +17,7 @@ import { ToastHost } from "./ToastHost";
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
   settings: SettingsScreen,
+  songs: SongsScreen,
 };
 
 function MainArea() {
