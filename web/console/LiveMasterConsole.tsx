@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { LiveView } from "../screens/live/LiveView";
+import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
@@ -15,6 +16,7 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  services: ServicesScreen,
   settings: SettingsScreen,
 };
 
