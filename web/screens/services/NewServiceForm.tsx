@@ -28,9 +28,11 @@ export function NewServiceForm({ title, confirmLabel, initialName, initialDate, 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (name.trim() === "" || running.current) return;
+    const submitting = onSubmit({ name: name.trim(), date: date === "" ? null : date });
+    if (!(submitting instanceof Promise)) return;
     running.current = true;
     setBusy(true);
-    void Promise.resolve(onSubmit({ name: name.trim(), date: date === "" ? null : date })).finally(() => {
+    void submitting.finally(() => {
       running.current = false;
       setBusy(false);
     });
