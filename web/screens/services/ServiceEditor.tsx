@@ -1,5 +1,5 @@
 // The open service on the services screen: its header, the add buttons and the editable item list.
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { MediaRow } from "../../console/mediaApi";
 import { navStore } from "../../console/navStore";
 import type { ServiceInput } from "../../console/serviceApi";
@@ -142,9 +142,13 @@ export function ServiceEditor({ onNotice }: { onNotice(notice: Notice): void }) 
   const draft = serviceStore((state) => state.draft);
   const [editing, setEditing] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog>(null);
+  // The editor follows its item: when undo or a removal takes the item away, it goes too, unsaved,
+  // and a redo that brings the item back does not reopen it.
+  const record = editing === null ? undefined : draft?.items.find((item) => item.uid === editing);
+  useEffect(() => {
+    if (editing !== null && !record) setEditing(null);
+  }, [editing, record]);
   if (!draft || serviceId === null) return <NoService />;
-  // The editor follows its item: when undo or a removal takes the item away, it goes too, unsaved.
-  const record = editing === null ? undefined : draft.items.find((item) => item.uid === editing);
   const close = () => setDialog(null);
   const addMedium = (row: MediaRow) => {
     const payload: ItemPayload = row.kind === "video" ? { kind: "video", mediaId: row.id } : { kind: "image", mediaId: row.id };

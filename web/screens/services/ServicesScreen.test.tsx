@@ -153,8 +153,11 @@ describe("ServicesScreen", () => {
     // Undo takes the countdown away while its editor is open: the editor goes too, unsaved.
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "+ Cuenta regresiva" })));
     expect(screen.getByRole("dialog", { name: "Editar · Cuenta regresiva" })).toBeInTheDocument();
-    act(() => serviceStore.getState().undo());
+    await act(async () => serviceStore.getState().undo());
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(serviceStore.getState().draft!.items).toHaveLength(2);
+    await act(async () => serviceStore.getState().redo());
+    expect(serviceStore.getState().draft!.items).toHaveLength(3);
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -40,12 +40,14 @@ export function ServicesScreen() {
       <aside className="w-[300px] shrink-0 border-r border-white/10 p-4 xl:w-[340px]">
         <ServiceList onNew={() => setForm({ kind: "new" })} onTemplate={(source) => setForm({ kind: "template", source })} onNotice={showNotice} />
       </aside>
-      <div className="relative min-w-0 flex-1 overflow-y-auto p-6">
-        <ServiceEditor onNotice={showNotice} />
+      <div className="relative min-w-0 flex-1">
+        <div className="h-full overflow-y-auto p-6">
+          <ServiceEditor onNotice={showNotice} />
+        </div>
         {notice && (
           <p
             role="status"
-            className={`fixed bottom-12 left-1/2 z-40 -translate-x-1/2 rounded-lg border px-4 py-2 text-xs shadow-lg shadow-black/40 ${
+            className={`absolute bottom-4 left-1/2 z-40 max-w-[80%] -translate-x-1/2 rounded-lg border px-4 py-2 text-xs shadow-lg shadow-black/40 ${
               notice.tone === "ok" ? "border-tally-preview/40 bg-orl-ink text-tally-preview" : "border-red-500/40 bg-orl-ink text-red-400"
             }`}
           >
