@@ -99,7 +99,8 @@ async function screenIs(check, what) {
   });
 }
 
-// Drags row `from` of the service's item list onto row `to`, with the page's own drag events.
+// Drags row `from` of the service's item list onto row `to` with the page's own drag events:
+// WebDriver's pointer actions move the mouse but start no HTML drag and drop in WebKitGTK.
 function dragRow(from, to) {
   return browser.execute(
     (a, b) => {

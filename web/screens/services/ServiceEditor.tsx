@@ -12,7 +12,7 @@ import { MediaPicker } from "../media/MediaPicker";
 import { AddPassageDialog } from "./AddPassageDialog";
 import { AddSongsDialog } from "./AddSongsDialog";
 import { ItemEditorDialog } from "./ItemEditorDialog";
-import type { Notice } from "./notice";
+import { errorNotice, type Notice } from "./notice";
 import { quickAddItems } from "./quickAddItems";
 import { ServiceItemList } from "./ServiceItemList";
 
@@ -107,7 +107,7 @@ function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): 
       .getState()
       .addItem(payload)
       .then((uid) => edit && onEdit(uid))
-      .catch((error: unknown) => onNotice({ tone: "error", text: errorMessage(error) }));
+      .catch((error: unknown) => onNotice(errorNotice(errorMessage(error))));
   return (
     <div className="flex flex-wrap gap-2">
       <button type="button" className={primaryButtonClass} onClick={() => onDialog("songs")}>
@@ -152,7 +152,7 @@ export function ServiceEditor({ onNotice }: { onNotice(notice: Notice): void }) 
   const close = () => setDialog(null);
   const addMedium = (row: MediaRow) => {
     const payload: ItemPayload = row.kind === "video" ? { kind: "video", mediaId: row.id } : { kind: "image", mediaId: row.id };
-    serviceStore.getState().addItem(payload).catch((error: unknown) => onNotice({ tone: "error", text: errorMessage(error) }));
+    serviceStore.getState().addItem(payload).catch((error: unknown) => onNotice(errorNotice(errorMessage(error))));
   };
   return (
     <div className="space-y-5">

@@ -24,13 +24,12 @@ function ServiceRow({ summary, current, onTemplate, onNotice }: { summary: Servi
   const report = (error: unknown) => onNotice(errorNotice(errorMessage(error)));
   const open = () => serviceStore.getState().openService(summary.id).catch(report);
   const remove = async () => {
-    const confirmed = await askDialog(deleteQuestion(summary.name), {
-      title: "Eliminar servicio",
-      kind: "warning",
-      okLabel: "Eliminar",
-      cancelLabel: "Cancelar",
-    }).catch((error: unknown) => (report(error), false));
-    if (confirmed) await serviceStore.getState().deleteService(summary.id).catch(report);
+    try {
+      const confirmed = await askDialog(deleteQuestion(summary.name), { title: "Eliminar servicio", kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });
+      if (confirmed) await serviceStore.getState().deleteService(summary.id);
+    } catch (error) {
+      report(error);
+    }
   };
   return (
     <li className="group relative">
