@@ -5,6 +5,7 @@ import { bibleApi, bibleStore, type ScripturePassage, type ScriptureRequest } fr
 import { ModalFrame } from "../../console/ModalFrame";
 import { serviceStore } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass } from "../../console/styles";
+import { selectClass } from "./selectStyle";
 import { errorMessage } from "../../windows/ipc";
 import { bookNames } from "./bookNames";
 import { useAddQueue } from "./useAddQueue";
@@ -105,7 +106,7 @@ function ChoiceFields({ choice, onChange }: { choice: PassageChoice; onChange(ch
   return (
     <div className="space-y-3">
       <Field label="Traducción">
-        <select className={inputClass} value={choice.translation} onChange={(e) => set("translation", e.target.value)}>
+        <select className={selectClass} value={choice.translation} onChange={(e) => set("translation", e.target.value)}>
           {translations.map((row) => (
             <option key={row.code} value={row.code}>
               {row.code} — {row.name}
@@ -114,7 +115,7 @@ function ChoiceFields({ choice, onChange }: { choice: PassageChoice; onChange(ch
         </select>
       </Field>
       <Field label="Libro">
-        <select className={inputClass} value={choice.book} onChange={(e) => set("book", Number(e.target.value))}>
+        <select className={selectClass} value={choice.book} onChange={(e) => set("book", Number(e.target.value))}>
           {bookNames.map((name, index) => (
             <option key={name} value={index + 1}>
               {name}
@@ -134,7 +135,7 @@ function ChoiceFields({ choice, onChange }: { choice: PassageChoice; onChange(ch
         </Field>
       </div>
       <Field label="Versículos por diapositiva">
-        <select className={inputClass} value={choice.count} onChange={(e) => set("count", Number(e.target.value))}>
+        <select className={selectClass} value={choice.count} onChange={(e) => set("count", Number(e.target.value))}>
           {[1, 2, 3, 4, 5, 6].map((count) => (
             <option key={count} value={count}>
               {count}

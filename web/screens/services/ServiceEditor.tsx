@@ -14,6 +14,7 @@ import { AddSongsDialog } from "./AddSongsDialog";
 import { ItemEditorDialog } from "./ItemEditorDialog";
 import { errorNotice, type Notice } from "./notice";
 import { quickAddItems } from "./quickAddItems";
+import { selectClass } from "./selectStyle";
 import { ServiceItemList } from "./ServiceItemList";
 
 type Dialog = "songs" | "passage" | "media" | null;
@@ -77,7 +78,7 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
       <Field label="Tema del servicio">
         <select
           aria-label="Tema del servicio"
-          className={inputClass}
+          className={selectClass}
           value={draft.defaultTheme ?? ""}
           onChange={(event) => updateMeta({ defaultTheme: event.target.value || null })}
         >
