@@ -1,7 +1,8 @@
 // The services screen as an operator uses it: a new service, three songs through "Agregar
 // canciones", a reorder by dragging, a note through the item editor, the service found in the
-// list after a restart, a copy made from it as a template for another date, and the copy deleted
-// after confirming in the native dialog. Screenshots go to $ORLENTA_E2E_SHOTS.
+// list after a restart, a copy made from it as a template for another date, the copy deleted
+// after confirming in the native dialog, and a section added and dragged first. Screenshots go to
+// $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
