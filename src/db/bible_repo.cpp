@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/verse_rank.hpp"
 #include "domain/bible_reference.hpp"
 #include "domain/fts_match.hpp"
 #include "domain/passage_labels.hpp"
@@ -11,6 +12,10 @@ namespace orlenta::bible_repo {
 namespace {
 
 using db::DbResult;
+
+// bm25() with the row lengths read once per connection (see verse_rank.hpp); the scores are
+// bm25's own.
+[[maybe_unused]] const bool kRankRegistered = (verse_rank::register_for_new_connections(), true);
 
 constexpr const char* kListTranslations =
     "SELECT t.code, t.name, t.language, t.copyright, t.source_format,\n"
@@ -30,9 +35,9 @@ constexpr const char* kVerseRange =
     "ORDER BY v.chapter, v.verse";
 constexpr const char* kSearch =
     "SELECT v.id, t.code, v.book, v.chapter, v.verse,\n"
-    "snippet(bible_fts, 0, '[', ']', '…', 16), bm25(bible_fts) AS rank\n"
+    "snippet(bible_fts, 0, '[', ']', '…', 16), verse_rank(bible_fts) AS rank\n"
     "FROM bible_fts\n"
-    "JOIN bible_verses v ON v.id = bible_fts.rowid\n"
+    "CROSS JOIN bible_verses v ON v.id = bible_fts.rowid\n"
     "JOIN bible_translations t ON t.id = v.translation_id\n"
     "WHERE bible_fts MATCH ?1 AND t.code = ?2\n"
     "ORDER BY rank LIMIT ?3";
