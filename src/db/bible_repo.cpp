@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "db/verse_rank.hpp"
+#include "db/verse_translation.hpp"
 #include "domain/bible_reference.hpp"
 #include "domain/fts_match.hpp"
 #include "domain/passage_labels.hpp"
@@ -16,6 +17,8 @@ using db::DbResult;
 // bm25() with the row lengths read once per connection (see verse_rank.hpp); the scores are
 // bm25's own.
 [[maybe_unused]] const bool kRankRegistered = (verse_rank::register_for_new_connections(), true);
+// Other translations' matches are dropped before their verse rows are read.
+[[maybe_unused]] const bool kFilterRegistered = (verse_translation::register_for_new_connections(), true);
 
 constexpr const char* kListTranslations =
     "SELECT t.code, t.name, t.language, t.copyright, t.source_format,\n"
@@ -39,7 +42,7 @@ constexpr const char* kSearch =
     "FROM bible_fts\n"
     "CROSS JOIN bible_verses v ON v.id = bible_fts.rowid\n"
     "JOIN bible_translations t ON t.id = v.translation_id\n"
-    "WHERE bible_fts MATCH ?1 AND t.code = ?2\n"
+    "WHERE bible_fts MATCH ?1 AND verse_in_translation(bible_fts.rowid, ?2) AND t.code = ?2\n"
     "ORDER BY rank LIMIT ?3";
 
 // An integer column that must fit T; a stored value outside its range is a conversion error.

@@ -1,0 +1,108 @@
+#include "db/verse_translation.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orlenta::verse_translation {
+namespace {
+
+constexpr std::int64_t kMaxMappedId = 100'000'000;
+
+struct TranslationMap {
+    std::int64_t data_version = -1;
+    std::int64_t total_changes = -1;
+    std::vector<std::int64_t> translation_of;  // by verse id; 0 for no verse
+    std::unordered_map<std::string, std::int64_t> id_of_code;
+};
+
+// The translation id a statement compares with; 0 when the code is unknown, -1 when the map
+// could not be read.
+struct Target {
+    std::int64_t id = -1;
+};
+
+std::int64_t data_version(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool read_all(sqlite3* db, const char* sql, auto&& on_row) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) on_row(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+bool refresh(sqlite3* db, TranslationMap& map) {
+    auto version = data_version(db);
+    auto changes = sqlite3_total_changes64(db);
+    if (version >= 0 && version == map.data_version && changes == map.total_changes) return true;
+    map = TranslationMap{};
+    bool ok = read_all(db, "SELECT id, translation_id FROM bible_verses", [&](sqlite3_stmt* stmt) {
+        auto id = sqlite3_column_int64(stmt, 0);
+        if (id < 0 || id > kMaxMappedId) return;  // such verses count as belonging
+        if (static_cast<std::size_t>(id) >= map.translation_of.size()) map.translation_of.resize(static_cast<std::size_t>(id) + 1, 0);
+        map.translation_of[static_cast<std::size_t>(id)] = sqlite3_column_int64(stmt, 1);
+    });
+    ok = ok && read_all(db, "SELECT code, id FROM bible_translations", [&](sqlite3_stmt* stmt) {
+        auto* code = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (code) map.id_of_code.emplace(code, sqlite3_column_int64(stmt, 1));
+    });
+    if (!ok) {
+        map = TranslationMap{};
+        return false;
+    }
+    map.data_version = version;
+    map.total_changes = changes;
+    return true;
+}
+
+void verse_in_translation(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* map = static_cast<TranslationMap*>(sqlite3_user_data(ctx));
+    // Resolved once per statement: the code is a bound parameter, so its auxiliary data stays.
+    auto* target = static_cast<Target*>(sqlite3_get_auxdata(ctx, 1));
+    if (!target) {
+        target = new Target;
+        auto* code = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        if (code && refresh(sqlite3_context_db_handle(ctx), *map)) {
+            auto it = map->id_of_code.find(code);
+            target->id = it == map->id_of_code.end() ? 0 : it->second;
+        }
+        sqlite3_set_auxdata(ctx, 1, target, [](void* p) { delete static_cast<Target*>(p); });
+        target = static_cast<Target*>(sqlite3_get_auxdata(ctx, 1));
+        if (!target) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    auto rowid = sqlite3_value_int64(argv[0]);
+    bool known = target->id >= 0 && rowid >= 0 && static_cast<std::size_t>(rowid) < map->translation_of.size() &&
+                 map->translation_of[static_cast<std::size_t>(rowid)] != 0;
+    sqlite3_result_int(ctx, !known || map->translation_of[static_cast<std::size_t>(rowid)] == target->id);
+}
+
+int install(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_create_function_v2(db, "verse_in_translation", 2, SQLITE_UTF8, new TranslationMap, verse_in_translation,
+                               nullptr, nullptr, [](void* p) { delete static_cast<TranslationMap*>(p); });
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+void register_for_new_connections() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install)); });
+}
+
+}  // namespace orlenta::verse_translation
