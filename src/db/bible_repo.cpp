@@ -36,13 +36,16 @@ constexpr const char* kVerseRange =
     "WHERE t.code = ?1 AND v.book = ?2\n"
     "AND (v.chapter, v.verse) >= (?3, ?4) AND (v.chapter, v.verse) <= (?5, ?6)\n"
     "ORDER BY v.chapter, v.verse";
+// Only the rows that enter the page read their verse row: the sort keeps the best rows so far
+// and computes the other columns of a row only when it enters.
 constexpr const char* kSearch =
-    "SELECT v.id, t.code, v.book, v.chapter, v.verse,\n"
+    "SELECT bible_fts.rowid, ?2,\n"
+    "(SELECT v.book FROM bible_verses v WHERE v.id = bible_fts.rowid),\n"
+    "(SELECT v.chapter FROM bible_verses v WHERE v.id = bible_fts.rowid),\n"
+    "(SELECT v.verse FROM bible_verses v WHERE v.id = bible_fts.rowid),\n"
     "snippet(bible_fts, 0, '[', ']', '…', 16), verse_rank(bible_fts) AS rank\n"
     "FROM bible_fts\n"
-    "CROSS JOIN bible_verses v ON v.id = bible_fts.rowid\n"
-    "JOIN bible_translations t ON t.id = v.translation_id\n"
-    "WHERE bible_fts MATCH ?1 AND verse_in_translation(bible_fts.rowid, ?2) AND t.code = ?2\n"
+    "WHERE bible_fts MATCH ?1 AND verse_in_translation(bible_fts.rowid, ?2)\n"
     "ORDER BY rank LIMIT ?3";
 
 // An integer column that must fit T; a stored value outside its range is a conversion error.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,13 +18,13 @@ struct TranslationMap {
     std::int64_t data_version = -1;
     std::int64_t total_changes = -1;
     std::vector<std::int64_t> translation_of;  // by verse id; 0 for no verse
+    std::unordered_map<std::int64_t, std::int64_t> far_ids;  // verse ids too large for the vector
     std::unordered_map<std::string, std::int64_t> id_of_code;
 };
 
-// The translation id a statement compares with; 0 when the code is unknown, -1 when the map
-// could not be read.
+// The translation id a statement compares with; 0 when the code is unknown.
 struct Target {
-    std::int64_t id = -1;
+    std::int64_t id = 0;
 };
 
 std::int64_t data_version(sqlite3* db) {
@@ -51,7 +52,10 @@ bool refresh(sqlite3* db, TranslationMap& map) {
     map = TranslationMap{};
     bool ok = read_all(db, "SELECT id, translation_id FROM bible_verses", [&](sqlite3_stmt* stmt) {
         auto id = sqlite3_column_int64(stmt, 0);
-        if (id < 0 || id > kMaxMappedId) return;  // such verses count as belonging
+        if (id < 0 || id > kMaxMappedId) {
+            map.far_ids.emplace(id, sqlite3_column_int64(stmt, 1));
+            return;
+        }
         if (static_cast<std::size_t>(id) >= map.translation_of.size()) map.translation_of.resize(static_cast<std::size_t>(id) + 1, 0);
         map.translation_of[static_cast<std::size_t>(id)] = sqlite3_column_int64(stmt, 1);
     });
@@ -68,28 +72,30 @@ bool refresh(sqlite3* db, TranslationMap& map) {
     return true;
 }
 
+std::int64_t translation_of(const TranslationMap& map, std::int64_t rowid) {
+    if (rowid >= 0 && static_cast<std::size_t>(rowid) < map.translation_of.size())
+        return map.translation_of[static_cast<std::size_t>(rowid)];
+    auto it = map.far_ids.find(rowid);
+    return it == map.far_ids.end() ? 0 : it->second;
+}
+
 void verse_in_translation(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* map = static_cast<TranslationMap*>(sqlite3_user_data(ctx));
     // Resolved once per statement: the code is a bound parameter, so its auxiliary data stays.
     auto* target = static_cast<Target*>(sqlite3_get_auxdata(ctx, 1));
+    std::int64_t id = target ? target->id : 0;
     if (!target) {
-        target = new Target;
-        auto* code = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        if (code && refresh(sqlite3_context_db_handle(ctx), *map)) {
-            auto it = map->id_of_code.find(code);
-            target->id = it == map->id_of_code.end() ? 0 : it->second;
-        }
-        sqlite3_set_auxdata(ctx, 1, target, [](void* p) { delete static_cast<Target*>(p); });
-        target = static_cast<Target*>(sqlite3_get_auxdata(ctx, 1));
-        if (!target) {
-            sqlite3_result_int(ctx, 1);
+        if (!refresh(sqlite3_context_db_handle(ctx), *map)) {
+            sqlite3_result_error(ctx, "verse_in_translation: the verse list could not be read", -1);
             return;
         }
+        auto owned = std::make_unique<Target>();
+        auto* code = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        if (auto it = map->id_of_code.find(code ? code : ""); it != map->id_of_code.end()) owned->id = it->second;
+        id = owned->id;
+        sqlite3_set_auxdata(ctx, 1, owned.release(), [](void* p) { delete static_cast<Target*>(p); });
     }
-    auto rowid = sqlite3_value_int64(argv[0]);
-    bool known = target->id >= 0 && rowid >= 0 && static_cast<std::size_t>(rowid) < map->translation_of.size() &&
-                 map->translation_of[static_cast<std::size_t>(rowid)] != 0;
-    sqlite3_result_int(ctx, !known || map->translation_of[static_cast<std::size_t>(rowid)] == target->id);
+    sqlite3_result_int(ctx, id != 0 && translation_of(*map, sqlite3_value_int64(argv[0])) == id);
 }
 
 int install(sqlite3* db, char**, const sqlite3_api_routines*) {

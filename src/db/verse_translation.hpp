@@ -1,9 +1,10 @@
 #pragma once
 // "verse_in_translation(rowid, code)": whether the verse with that id belongs to the translation
 // with that code, from a map of every verse's translation read once per connection and again
-// only after the database changed. It lets the verse search drop other translations' matches
-// before it joins the verse rows. A verse the map does not know counts as belonging, so the
-// search's own join condition still decides; the function never drops a verse of the code.
+// only after the database changed. It lets the verse search rank one translation's matches
+// without reading their verse rows. The code must be a bound parameter or a literal: the map is
+// checked once per statement, inside the statement's own read snapshot. When the map cannot be
+// read the statement fails.
 namespace orlenta::verse_translation {
 
 // Makes the function available on every connection opened after this call.
