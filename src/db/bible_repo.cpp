@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "db/verse_rank.hpp"
 #include "db/verse_translation.hpp"
@@ -46,7 +47,10 @@ constexpr const char* kSearch =
     "snippet(bible_fts, 0, '[', ']', '…', 16), verse_rank(bible_fts) AS rank\n"
     "FROM bible_fts\n"
     "WHERE bible_fts MATCH ?1 AND verse_in_translation(bible_fts.rowid, ?2)\n"
+    "AND bible_fts.rowid BETWEEN ?4 AND ?5\n"
     "ORDER BY rank LIMIT ?3";
+// Every verse id of the translation lies in this range; the full-text scan skips the ids outside.
+constexpr const char* kIdRange = "SELECT verse_id_bound(?1, 0), verse_id_bound(?1, 1)";
 
 // An integer column that must fit T; a stored value outside its range is a conversion error.
 template <class T>
@@ -70,10 +74,38 @@ DbResult<bible::BibleSearchHit> read_hit(const db::Statement& stmt) {
     return hit;
 }
 
+// The range and the search read one snapshot, so that the range holds every verse the search sees.
+class ReadSnapshot {
+public:
+    static DbResult<ReadSnapshot> begin(db::Connection& conn) {
+        if (auto r = conn.exec("SAVEPOINT verse_search"); !r) return std::unexpected(r.error());
+        return ReadSnapshot(conn);
+    }
+    ReadSnapshot(ReadSnapshot&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ~ReadSnapshot() {
+        if (conn_) (void)conn_->exec("RELEASE verse_search");
+    }
+
+private:
+    explicit ReadSnapshot(db::Connection& conn) : conn_(&conn) {}
+    db::Connection* conn_;
+};
+
 DbResult<std::vector<bible::BibleSearchHit>> search_text(db::Connection& conn, const std::string& expression,
                                                          std::string_view code, std::uint32_t limit) {
+    auto snapshot = ORLENTA_TRY(ReadSnapshot::begin(conn));
+    std::int64_t first_id = 1, last_id = 0;
+    {
+        auto range = ORLENTA_TRY(conn.cached(kIdRange));
+        range->bind(1, code);
+        if (ORLENTA_TRY(range->step())) {
+            first_id = range->int64(0);
+            last_id = range->int64(1);
+        }
+    }
     auto stmt = ORLENTA_TRY(conn.cached(kSearch));
-    stmt->bind(1, expression).bind(2, code).bind(3, static_cast<std::int64_t>(limit));
+    stmt->bind(1, expression).bind(2, code).bind(3, static_cast<std::int64_t>(limit)).bind(4, first_id).bind(5, last_id);
     std::vector<bible::BibleSearchHit> hits;
     while (ORLENTA_TRY(stmt->step())) hits.push_back(ORLENTA_TRY(read_hit(*stmt)));
     return hits;

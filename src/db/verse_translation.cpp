@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ struct TranslationMap {
     std::vector<std::int64_t> translation_of;  // by verse id; 0 for no verse
     std::unordered_map<std::int64_t, std::int64_t> far_ids;  // verse ids too large for the vector
     std::unordered_map<std::string, std::int64_t> id_of_code;
+    std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> id_range;  // first and last verse id
 };
 
 // The translation id a statement compares with; 0 when the code is unknown.
@@ -51,7 +53,9 @@ bool refresh(sqlite3* db, TranslationMap& map) {
     if (version >= 0 && version == map.data_version && changes == map.total_changes) return true;
     map = TranslationMap{};
     bool ok = read_all(db, "SELECT id, translation_id FROM bible_verses", [&](sqlite3_stmt* stmt) {
-        auto id = sqlite3_column_int64(stmt, 0);
+        std::int64_t id = sqlite3_column_int64(stmt, 0);
+        auto [range, added] = map.id_range.try_emplace(sqlite3_column_int64(stmt, 1), id, id);
+        if (!added) range->second = {std::min(range->second.first, id), std::max(range->second.second, id)};
         if (id < 0 || id > kMaxMappedId) {
             map.far_ids.emplace(id, sqlite3_column_int64(stmt, 1));
             return;
@@ -98,9 +102,28 @@ void verse_in_translation(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, id != 0 && translation_of(*map, sqlite3_value_int64(argv[0])) == id);
 }
 
+// verse_id_bound(code, 0) and verse_id_bound(code, 1): the first and the last verse id of the
+// translation, so that the full-text scan skips the other translations' ids. An unknown code
+// gives the empty range 1 to 0.
+void verse_id_bound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* map = static_cast<TranslationMap*>(sqlite3_user_data(ctx));
+    if (!refresh(sqlite3_context_db_handle(ctx), *map)) {
+        sqlite3_result_error(ctx, "verse_id_bound: the verse list could not be read", -1);
+        return;
+    }
+    bool last = sqlite3_value_int64(argv[1]) != 0;
+    auto* code = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    auto id = map->id_of_code.find(code ? code : "");
+    auto range = id == map->id_of_code.end() ? map->id_range.end() : map->id_range.find(id->second);
+    if (range == map->id_range.end()) sqlite3_result_int64(ctx, last ? 0 : 1);
+    else sqlite3_result_int64(ctx, last ? range->second.second : range->second.first);
+}
+
 int install(sqlite3* db, char**, const sqlite3_api_routines*) {
-    sqlite3_create_function_v2(db, "verse_in_translation", 2, SQLITE_UTF8, new TranslationMap, verse_in_translation,
-                               nullptr, nullptr, [](void* p) { delete static_cast<TranslationMap*>(p); });
+    auto* map = new TranslationMap;
+    sqlite3_create_function_v2(db, "verse_in_translation", 2, SQLITE_UTF8, map, verse_in_translation, nullptr, nullptr,
+                               [](void* p) { delete static_cast<TranslationMap*>(p); });
+    sqlite3_create_function_v2(db, "verse_id_bound", 2, SQLITE_UTF8, map, verse_id_bound, nullptr, nullptr, nullptr);
     return SQLITE_OK;
 }
 

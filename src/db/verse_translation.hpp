@@ -5,9 +5,12 @@
 // without reading their verse rows. The code must be a bound parameter or a literal: the map is
 // checked once per statement, inside the statement's own read snapshot. When the map cannot be
 // read the statement fails.
+//
+// "verse_id_bound(code, 0 or 1)": the first or the last verse id of the translation, from the
+// same map (1 and 0 for an unknown code), so that the full-text scan can skip other ids.
 namespace orlenta::verse_translation {
 
-// Makes the function available on every connection opened after this call.
+// Makes the functions available on every connection opened after this call.
 void register_for_new_connections();
 
 }  // namespace orlenta::verse_translation

@@ -41,6 +41,15 @@ TEST(VerseTranslation, SearchFollowsChangesFromEitherConnection) {
     EXPECT_EQ(hits(*read, "SIG"), 3u);
     EXPECT_EQ(hits(*read, "ULT"), 0u);
     EXPECT_EQ(hits(*read, "RVT"), 4u);
+
+    // Verses added later, one of them with a very large id, lie outside the first id range.
+    ASSERT_TRUE(main->exec("INSERT INTO bible_verses (translation_id, book, chapter, verse, text) "
+                           "SELECT id, 43, 9, 1, 'mundo final' FROM bible_translations WHERE code = 'RVT'").has_value());
+    ASSERT_TRUE(main->exec("INSERT INTO bible_verses (id, translation_id, book, chapter, verse, text) "
+                           "SELECT 200000000, id, 43, 9, 2, 'mundo lejano' FROM bible_translations WHERE code = 'RVT'").has_value());
+    EXPECT_EQ(hits(*read, "RVT"), 6u);
+    EXPECT_EQ(hits(*main, "RVT"), 6u);
+    EXPECT_EQ(hits(*read, "SIG"), 3u);
 }
 
 }  // namespace
