@@ -1,3 +1,6 @@
+// The verse search gives the hits, scores and order of the plain statement that joins every
+// match to its verse and translation and sorts by bm25(); it only skips work for the matches that
+// cannot reach the page: other translations' ids, row-length lookups and verse reads.
 #include "db/bible_repo.hpp"
 
 #include <algorithm>
