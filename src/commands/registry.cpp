@@ -1,6 +1,7 @@
 #include "commands/registry.hpp"
 
 #include "commands/about/register.hpp"
+#include "commands/bibles/bible_commands.hpp"
 #include "commands/church/church_commands.hpp"
 #include "commands/overlays/overlay_commands.hpp"
 #include "commands/services/register.hpp"
@@ -19,6 +20,7 @@ CommandTable build_command_table() {
     themes::register_commands(table);
     church::register_commands(table);
     overlays::register_commands(table);
+    bibles::register_commands(table);
     about::register_commands(table);
     updater::register_commands(table);
     return table;
