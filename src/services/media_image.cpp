@@ -161,7 +161,13 @@ RgbImage from_pixbuf(GdkPixbuf* pixbuf) {
 struct LoaderWatch {
     std::uint64_t limit;
     bool too_large = false;
+    int rows_done = 0;  // the lowest row the decoder has filled, for truncated files
 };
+
+void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
+    auto* watch = static_cast<LoaderWatch*>(data);
+    watch->rows_done = std::max(watch->rows_done, y + height);
+}
 
 void on_size_prepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
     auto* watch = static_cast<LoaderWatch*>(data);
@@ -178,6 +184,7 @@ std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reade
     }
     LoaderWatch watch{reader.memory_limit};
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &watch);
+    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &watch);
     std::ifstream in(reader.path, std::ios::binary);
     if (!in) return std::unexpected(errno_text(errno));
     std::vector<char> buffer(kChunk);
@@ -201,7 +208,7 @@ std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reade
         return std::unexpected(error ? std::string(error->message) : "datos de imagen dañados");
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
-    if (!pixbuf) return std::unexpected("datos de imagen incompletos");
+    if (!pixbuf || watch.rows_done < gdk_pixbuf_get_height(pixbuf)) return std::unexpected("datos de imagen incompletos");
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_n_channels(pixbuf) < 3)
         return std::unexpected("formato de píxeles no admitido");
     GPtr<GdkPixbuf> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));
