@@ -91,7 +91,10 @@ std::size_t repoint_paths(db::Connection& conn, const fs::path& media_dir) {
         if (!path && !thumb) continue;
         auto stmt = conn.prepare(kRepoint);
         if (!stmt) return outside;
-        if (!stmt->bind(1, row.id).bind(2, path).bind(3, thumb).run()) return outside;
+        auto done = stmt->bind(1, row.id).bind(2, path).bind(3, thumb).run();
+        // Two rows naming the same file clash on the unique path: only that row is skipped, or
+        // it would hold back every row after it at every start.
+        if (!done && (done.error().code & 0xff) != SQLITE_CONSTRAINT) return outside;
     }
     return outside;
 }
