@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/uuid.hpp"
@@ -60,9 +61,15 @@ std::expected<ThumbnailOutcome, std::string> make_thumbnail(const fs::path& imag
     if (!size) return std::unexpected(kUnreadableImage + size.error());
     ThumbnailOutcome outcome{size->width, size->height, false};
     if (!media::thumbnail_allowed(size->width, size->height)) return outcome;
-    auto decoded = decode_image(*reader);
+    // The header's size decides the thumbnail's; the decoder may shrink a JPEG on the way, to
+    // no less than twice the thumbnail so the final filter still has detail to average.
+    auto fit = media::thumbnail_size(size->width, size->height);
+    Dimensions twice{std::min(size->width, fit.width * 2), std::min(size->height, fit.height * 2)};
+    auto decoded = decode_image(*reader, twice);
     if (!decoded) return std::unexpected(kUnreadableImage + decoded.error());
-    auto fit = media::thumbnail_size(decoded->width, decoded->height);
+    bool turned = (decoded->width < decoded->height && size->width > size->height) ||
+                  (decoded->width > decoded->height && size->width < size->height);
+    if (turned) fit = media::thumbnail_size(size->height, size->width);  // orientation tag of a quarter turn
     auto small = resize_triangle(*decoded, fit.width, fit.height);
     decoded->pixels = {};
     if (auto written = write_jpeg(small, thumbnail, 75); !written) return std::unexpected(written.error());

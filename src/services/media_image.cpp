@@ -160,6 +160,7 @@ RgbImage from_pixbuf(GdkPixbuf* pixbuf) {
 
 struct LoaderWatch {
     std::uint64_t limit;
+    std::optional<Dimensions> at_least;
     bool too_large = false;
     int rows_done = 0;  // the lowest row the decoder has filled, for truncated files
 };
@@ -169,20 +170,24 @@ void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer
     watch->rows_done = std::max(watch->rows_done, y + height);
 }
 
-void on_size_prepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto* watch = static_cast<LoaderWatch*>(data);
     if (decoded_bytes({std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0))}, 4) > watch->limit)
         watch->too_large = true;
+    // A JPEG decoder can skip detail it would throw away: asked for a smaller picture, it
+    // decodes at a fraction of the size, which makes thumbnails of camera photos much cheaper.
+    if (watch->at_least && int(watch->at_least->width) < width && int(watch->at_least->height) < height)
+        gdk_pixbuf_loader_set_size(loader, int(watch->at_least->width), int(watch->at_least->height));
 }
 
-std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reader) {
+std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reader, std::optional<Dimensions> at_least) {
     GError* raw_error = nullptr;
     GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(loader_type(reader.format), &raw_error));
     if (!loader) {
         std::unique_ptr<GError, ErrorFree> error(raw_error);
         return std::unexpected(error ? std::string(error->message) : "formato de imagen no admitido");
     }
-    LoaderWatch watch{reader.memory_limit};
+    LoaderWatch watch{reader.memory_limit, reader.format == ImageFormat::Jpeg ? at_least : std::nullopt};
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &watch);
     g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &watch);
     std::ifstream in(reader.path, std::ios::binary);
@@ -322,13 +327,13 @@ std::expected<Dimensions, std::string> read_image_dimensions(const ImageReader& 
     return size;
 }
 
-std::expected<RgbImage, std::string> decode_image(const ImageReader& reader) {
+std::expected<RgbImage, std::string> decode_image(const ImageReader& reader, std::optional<Dimensions> at_least) {
     auto size = read_image_dimensions(reader);
     if (!size) return std::unexpected(size.error());
     std::uint64_t channels = reader.format == ImageFormat::Jpeg ? 3 : 4;
     if (decoded_bytes(*size, channels) > reader.memory_limit) return std::unexpected(kTooLarge);
     if (reader.format == ImageFormat::Webp) return decode_webp(reader);
-    return decode_with_pixbuf(reader);
+    return decode_with_pixbuf(reader, at_least);
 }
 
 RgbImage resize_triangle(const RgbImage& image, std::uint32_t width, std::uint32_t height) {

@@ -41,8 +41,10 @@ struct RgbImage {
 };
 
 // The whole image (the first frame of an animation), alpha dropped without blending, turned
-// as its orientation tag says. The error is the decoder's text.
-std::expected<RgbImage, std::string> decode_image(const ImageReader& reader);
+// as its orientation tag says. With `at_least`, a JPEG may come back smaller, but never below
+// that size. The error is the decoder's text.
+std::expected<RgbImage, std::string> decode_image(const ImageReader& reader,
+                                                  std::optional<Dimensions> at_least = std::nullopt);
 
 // Separable triangle (linear) filter; enlarges as well as shrinks.
 RgbImage resize_triangle(const RgbImage& image, std::uint32_t width, std::uint32_t height);
