@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { MediaScreen } from "../screens/media/MediaScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
@@ -13,6 +14,7 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  media: MediaScreen,
   settings: SettingsScreen,
 };
 
