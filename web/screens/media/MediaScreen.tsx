@@ -72,17 +72,17 @@ export function MediaScreen() {
   const latestQuery = useRef(query);
   latestQuery.current = query;
 
-  const load = useCallback(async () => {
+  const load = useCallback(async (query?: MediaQuery) => {
     try {
-      const [rows, folders, tags] = await Promise.all([mediaApi.list(latestQuery.current), mediaApi.folders(), mediaApi.tags()]);
+      const [rows, folders, tags] = await Promise.all([mediaApi.list(query ?? latestQuery.current), mediaApi.folders(), mediaApi.tags()]);
       setListing({ rows, folders, tags });
     } catch (error) {
       setNotice({ tone: "error", text: errorMessage(error) });
     }
   }, [setNotice]);
 
-  const reload = useCallback(async () => {
-    await load();
+  const reload = useCallback(async (query?: MediaQuery) => {
+    await load(query);
     await mediaRowsStore.getState().refresh().catch(() => {});
   }, [load]);
 
@@ -148,8 +148,13 @@ export function MediaScreen() {
       const question = `¿Eliminar la carpeta «${folder.name}»? Sus ${folder.count} medios no se borran: quedan sin carpeta.`;
       if (!(await askDialog(question, { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" }))) return;
       await mediaApi.deleteFolder(folder.id);
-      if (scope.kind === "folder" && scope.id === folder.id) setScope({ kind: "all" });
-      await reload();
+      if (scope.kind === "folder" && scope.id === folder.id) {
+        const all: Scope = { kind: "all" };
+        setScope(all);
+        await reload(buildQuery(all, tag, kind, text));
+      } else {
+        await reload();
+      }
     } catch (error) {
       showError(error);
     }
