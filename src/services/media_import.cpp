@@ -29,6 +29,8 @@ using Staged = std::variant<Failed, AlreadyStored, PreparedMedia>;
 // Kind, hash, the shortcut lookup on the read-first connection, then placing the file. No lock
 // is held while files are read or written.
 Staged stage_file(AppState& state, const fs::path& path, const fs::path& media_dir) {
+    // The system would read a path only up to a NUL byte: another file than the one named.
+    if (path.native().find('\0') != std::string::npos) return Failed{"error de archivo: la ruta contiene un carácter nulo"};
     auto kind = media_kind_for_path(path);
     if (!kind) return Failed{media::kUnsupportedTypeText};
     auto hashed = hash_file(path);

@@ -126,6 +126,12 @@ TEST_F(MediaIntake, HugeImagesKeepTheirSizeWithoutThumbnail) {
     EXPECT_EQ(outcome->height, 5001u);
     EXPECT_FALSE(outcome->thumbnail_written);
     EXPECT_FALSE(fs::exists(dir.path() / "t.jpg"));
+    // Formats decoded from memory are read whole only up to a limit.
+    write_webp(source("grande.webp"), 64, 64);
+    fs::resize_file(source("grande.webp"), kMaxWholeFileRead + 1);
+    auto whole = make_thumbnail(source("grande.webp"), dir.path() / "t.jpg");
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error(), "No se pudo leer la imagen: el archivo pasa de 256 MB y no se lee completo");
     // Under the pixel limit but past the decoding cap: refused before any decoding.
     write_png_header(source("ancha.png"), 60000, 1500);
     auto capped = make_thumbnail(source("ancha.png"), dir.path() / "t.jpg");

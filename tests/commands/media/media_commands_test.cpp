@@ -75,6 +75,13 @@ TEST_F(MediaCommands, ImportReportsEachFileInOrder) {
     EXPECT_EQ(files_in(media() / "thumbs"), 1u);
     EXPECT_EQ(ok("list_media").size(), 2u);
 
+    // A NUL byte would cut the path short and name another file.
+    write_bytes(in() / "secreto", "s");
+    Json cut = Json::array({(in() / "secreto").string() + std::string(1, '\0') + ".mp4"});
+    auto refused_cut = ok("import_media", R"({"paths":)" + cut.dump() + R"(,"folderId":null,"onProgress":{"__channel":1}})",
+                          std::make_shared<testing::RecordingChannel>());
+    EXPECT_EQ(refused_cut["failed"][0]["reason"], "error de archivo: la ruta contiene un carácter nulo");
+
     auto empty = std::make_shared<testing::RecordingChannel>();
     EXPECT_EQ(compact(import({}, "null", empty)), R"({"added":[],"duplicates":[],"failed":[]})");
     EXPECT_TRUE(empty->messages().empty());
