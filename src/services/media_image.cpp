@@ -213,7 +213,11 @@ std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reade
         return std::unexpected(error ? std::string(error->message) : "datos de imagen dañados");
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
-    if (!pixbuf || watch.rows_done < gdk_pixbuf_get_height(pixbuf)) return std::unexpected("datos de imagen incompletos");
+    if (!pixbuf) return std::unexpected("datos de imagen incompletos");
+    // The PNG loader closes a cut-off file without a word; its rows tell. (A GIF's first frame
+    // may rightly cover only part of the picture.)
+    if (reader.format == ImageFormat::Png && watch.rows_done < gdk_pixbuf_get_height(pixbuf))
+        return std::unexpected("datos de imagen incompletos");
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_n_channels(pixbuf) < 3)
         return std::unexpected("formato de píxeles no admitido");
     GPtr<GdkPixbuf> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));

@@ -88,7 +88,7 @@ export function MediaDetailPanel({ row, folders, onChanged, onDeleted, onNotice 
         <Fact label="Tipo" value={row.kind === "image" ? "Imagen" : "Video"} />
         {row.width !== null && row.height !== null && <Fact label="Tamaño" value={`${row.width} × ${row.height}`} />}
         <Fact label="Peso" value={readableSize(row.sizeBytes)} />
-        <Fact label="Agregado" value={new Date(row.createdAt * 1000).toLocaleDateString("es-MX")} />
+        <Fact label="Agregado" value={new Date(row.createdAt * 1000).toLocaleDateString("es-MX", { dateStyle: "short" })} />
       </dl>
       <label className="flex flex-col gap-1 text-[11px] text-zinc-500">
         Nombre
