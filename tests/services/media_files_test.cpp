@@ -104,6 +104,27 @@ TEST_F(MediaIntake, VideosAreNeverDecoded) {
     EXPECT_FALSE(prepared->width);
 }
 
+TEST_F(MediaIntake, ThumbnailsFollowTheOrientationTag) {
+    write_pixbuf(source("plana.jpg"), "jpeg", 800, 400);
+    std::string bytes;
+    {
+        std::ifstream in(source("plana.jpg"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // An Exif block saying "turn a quarter to the right", as cameras held upright write it.
+    const std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    std::string app1 = "\xff\xe1";
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xff);
+    write_bytes(source("girada.jpg"), bytes.substr(0, 2) + app1 + exif + bytes.substr(2));
+    auto prepared = prepare(source("girada.jpg"));
+    ASSERT_TRUE(prepared) << prepared.error().text();
+    EXPECT_EQ(prepared->width, 800u);  // as the header says
+    EXPECT_EQ(prepared->height, 400u);
+    EXPECT_EQ(image_size(*prepared->thumb_path), (Size{180, 360}));
+}
+
 TEST_F(MediaIntake, TransparentPixelsKeepTheirColour) {
     write_pixbuf(source("clara.png"), "png", 8, 8, true, 0xc8320a00);  // rgb(200, 50, 10), alpha 0
     auto prepared = prepare(source("clara.png"));
