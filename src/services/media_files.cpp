@@ -93,8 +93,10 @@ db::RepoResult<PreparedMedia> prepare_media_file(const fs::path& media_dir, cons
     if (copy) {
         prepared.stored_path = media_dir / (extension.empty() ? uuid : uuid + "." + extension);
         if (!fs::copy_file(source, prepared.stored_path, fs::copy_options::none, ec) || ec) {
-            fs::remove(prepared.stored_path, ec);  // a copy cut short leaves nothing behind
-            return std::unexpected(RepoError::io(ec ? ec : std::make_error_code(std::errc::io_error)));
+            auto error = RepoError::io(ec ? ec : std::make_error_code(std::errc::io_error));
+            // A copy cut short leaves nothing behind; a name already taken is someone else's file.
+            if (ec != std::errc::file_exists) fs::remove(prepared.stored_path, ec);
+            return std::unexpected(error);
         }
         prepared.owns_file = true;
     } else {
