@@ -25,26 +25,26 @@ fs::path scratch_dir(const char* name) {
     return dir;
 }
 
-std::vector<services::ItemRecord> large_service(int count) {
-    std::vector<services::ItemRecord> items;
+std::vector<service_items::ItemRecord> large_service(int count) {
+    std::vector<service_items::ItemRecord> items;
     for (int i = 0; i < count; ++i) {
-        services::ItemRecord item;
-        item.uid = db::new_uuid_v4();
+        service_items::ItemRecord item;
+        item.uid = new_uuid_v4();
         switch (i % 4) {
-        case 0: item.payload.value = services::SongItem{i + 1}; break;
+        case 0: item.payload.value = service_items::SongItem{i + 1}; break;
         case 1:
-            item.payload.value = services::ScriptureItem{"RVR1960", "KJV", 43, {{3, 16, 3, 21}}, services::SliceVerses{2}};
+            item.payload.value = service_items::ScriptureItem{"RVR1960", "KJV", 43, {{3, 16, 3, 21}}, service_items::SliceVerses{2}};
             break;
         case 2: {
-            services::TextItem text{"Anuncios " + std::to_string(i), {}};
+            service_items::TextItem text{"Anuncios " + std::to_string(i), {}};
             for (int s = 0; s < 4; ++s) text.slides.push_back({{"Primera línea del aviso", "Segunda línea del aviso"}});
             item.payload.value = std::move(text);
             break;
         }
         default:
-            item.payload.value = services::CountdownItem{"Inicio", "Comenzamos en", services::CountdownDuration{5}};
+            item.payload.value = service_items::CountdownItem{"Inicio", "Comenzamos en", service_items::CountdownDuration{5}};
             item.overrides.operator_notes = "Nota para el operador";
-            item.overrides.transition = services::TransitionFade{400};
+            item.overrides.transition = service_items::TransitionFade{400};
         }
         items.push_back(std::move(item));
     }
@@ -55,7 +55,7 @@ void BM_SaveAndLoad200Items(benchmark::State& state) {
     auto dir = scratch_dir("save");
     auto conn = db::open_database(dir / "orlenta.db");
     if (!conn) return state.SkipWithError("open failed");
-    services::ServiceInput input{"Culto dominical", "2026-12-20", std::nullopt, "notas"};
+    service_items::ServiceInput input{"Culto dominical", "2026-12-20", std::nullopt, "notas"};
     auto id = db::service_repo::insert_service(*conn, input).value();
     auto items = large_service(200);
     for (auto _ : state) {
@@ -81,7 +81,7 @@ void write_library(const fs::path& path, int version) {
     const char* kinds[] = {"verse", "chorus", "verse", "bridge"};
     for (int id = 1; id <= 20000; ++id) {
         song.reset();
-        song.bind(1, id).bind(2, db::new_uuid_v4()).bind(3, "Canción número " + std::to_string(id));
+        song.bind(1, id).bind(2, new_uuid_v4()).bind(3, "Canción número " + std::to_string(id));
         (void)song.run();
         for (int b = 0; b < 4; ++b) {
             block.reset();

@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace orlenta::lyrics {
+namespace orlenta::text {
 
 char32_t next_char(std::string_view text, std::size_t& pos) {
     UChar32 c = 0;
@@ -103,4 +103,4 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-}  // namespace orlenta::lyrics
+}  // namespace orlenta::text

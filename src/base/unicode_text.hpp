@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orlenta::lyrics {
+namespace orlenta::text {
 
 // Leading and trailing characters with the White_Space property removed.
 std::string_view trim(std::string_view text);
@@ -30,4 +30,4 @@ void append_utf8(std::string& out, char32_t c);
 // empty line and an empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-}  // namespace orlenta::lyrics
+}  // namespace orlenta::text

@@ -2,7 +2,7 @@
 
 #include <uuid/uuid.h>
 
-namespace orlenta::db {
+namespace orlenta {
 
 std::string new_uuid_v4() {
     uuid_t raw;
@@ -12,4 +12,4 @@ std::string new_uuid_v4() {
     return text;
 }
 
-}  // namespace orlenta::db
+}  // namespace orlenta

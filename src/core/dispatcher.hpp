@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -60,7 +62,8 @@ template <class T>
 using ArgResult = std::expected<T, ArgRefusal>;
 
 // A record argument's reader: fills T from JSON or throws (nlohmann's exceptions or
-// std::runtime_error); the exception's text becomes the refusal's detail.
+// std::runtime_error); the exception's text becomes the refusal's detail. Anything else it
+// throws, a std::system_error included, is a fault and reaches the guarded answer.
 template <class T>
 struct RecordReader {
     static T read(const Json& json) { return json.get<T>(); }
@@ -90,11 +93,7 @@ public:
     ArgResult<T> record(std::string_view key) const {
         auto value = required(key);
         if (!value) return std::unexpected(value.error());
-        try {
-            return RecordReader<T>::read(**value);
-        } catch (const std::exception& e) {
-            return std::unexpected(refuse(key, e.what()));
-        }
+        return read_record<T>(key, **value);
     }
 
     // A record that may be absent or null.
@@ -116,10 +115,10 @@ public:
         if (!value) return std::unexpected(value.error());
         if (!(*value)->is_array()) return std::unexpected(refuse(key, type_detail("array", **value)));
         std::vector<T> out;
-        try {
-            for (const auto& item : **value) out.push_back(RecordReader<T>::read(item));
-        } catch (const std::exception& e) {
-            return std::unexpected(refuse(key, e.what()));
+        for (const auto& item : **value) {
+            auto record = read_record<T>(key, item);
+            if (!record) return std::unexpected(std::move(record).error());
+            out.push_back(std::move(*record));
         }
         return out;
     }
@@ -133,6 +132,18 @@ private:
     ArgResult<const Json*> required(std::string_view key) const;
     ArgResult<void> check_duplicates(std::string_view key) const;
     static std::string type_detail(std::string_view expected, const Json& got);
+    template <class T>
+    ArgResult<T> read_record(std::string_view key, const Json& json) const {
+        try {
+            return RecordReader<T>::read(json);
+        } catch (const std::system_error&) {
+            throw;
+        } catch (const Json::exception& e) {
+            return std::unexpected(refuse(key, e.what()));
+        } catch (const std::runtime_error& e) {
+            return std::unexpected(refuse(key, e.what()));
+        }
+    }
     template <class Int>
     ArgResult<Int> integer(std::string_view key, const Json& value, Int min, Int max) const;
 

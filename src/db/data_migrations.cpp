@@ -13,7 +13,7 @@
 namespace orlenta::db {
 namespace {
 
-using services::ItemRecord;
+using service_items::ItemRecord;
 
 struct LegacyService {
     std::int64_t id;
@@ -38,12 +38,12 @@ std::optional<std::int64_t> legacy_song_number(const Json& element) {
     return value;
 }
 
-std::vector<services::TextSlide> legacy_slides(const Json& element) {
-    std::vector<services::TextSlide> slides;
+std::vector<service_items::TextSlide> legacy_slides(const Json& element) {
+    std::vector<service_items::TextSlide> slides;
     auto found = element.find("slides");
     if (found == element.end() || !found->is_array()) return slides;
     for (const auto& entry : *found) {
-        services::TextSlide slide;
+        service_items::TextSlide slide;
         auto lines = entry.is_object() ? entry.find("lines") : entry.end();
         if (entry.is_object() && lines != entry.end() && lines->is_array()) {
             for (const auto& line : *lines) {
@@ -66,12 +66,12 @@ ItemRecord legacy_item(const Json& element, Statement& song_exists) {
         song_exists.bind(1, *song);
         auto found = song_exists.step();
         if (found && *found) {
-            item.payload.value = services::SongItem{*song};
+            item.payload.value = service_items::SongItem{*song};
             return item;
         }
     }
     auto title = object.find("title");
-    services::TextItem text;
+    service_items::TextItem text;
     text.title = title != object.end() && title->is_string() ? title->get<std::string>() : "Sin título";
     text.slides = legacy_slides(object);
     item.payload.value = std::move(text);
@@ -99,7 +99,7 @@ StoreResult<void> migrate_legacy_services(Connection& conn) {
         stamp.bind(1, service.id).bind(2, new_uuid_v4());
         ORLENTA_TRY(stamp.run());
         // Data that does not read as an array leaves the service without items; it is not an error.
-        auto data = services::strict_json::parse_document(service.data, services::strict_json::Duplicates::KeepLast);
+        auto data = service_items::strict_json::parse_document(service.data, service_items::strict_json::Duplicates::KeepLast);
         if (!data || !data->is_array()) continue;
         std::vector<ItemRecord> items;
         items.reserve(data->size());

@@ -93,7 +93,7 @@ std::vector<std::string> read_names(db::Statement& stmt, RepoResult<void>& faile
 bool is_constraint(const RepoError& e) { return e.kind == RepoError::Kind::Sqlite && (e.sqlite_code & 0xff) == SQLITE_CONSTRAINT; }
 
 RepoResult<std::string> folder_name(const std::string& name) {
-    auto trimmed = lyrics::trim(name);
+    auto trimmed = text::trim(name);
     if (trimmed.empty()) return std::unexpected(RepoError::message("La carpeta necesita un nombre"));
     return std::string(trimmed);
 }
@@ -155,9 +155,9 @@ BuiltQuery build_media_query(const media::MediaQuery& query) {
         return "?" + std::to_string(built.params.size());
     };
     if (query.text) {
-        auto text = lyrics::trim(*query.text);
-        if (!text.empty()) {
-            auto n = param("%" + media::escape_like(text) + "%");
+        auto trimmed = text::trim(*query.text);
+        if (!trimmed.empty()) {
+            auto n = param("%" + media::escape_like(trimmed) + "%");
             conditions.push_back("(m.name LIKE " + n + " ESCAPE '\\'" +
                                  " OR EXISTS (SELECT 1 FROM media_tags t WHERE t.media_id = m.id AND t.tag LIKE " + n +
                                  " ESCAPE '\\')" +
@@ -168,7 +168,7 @@ BuiltQuery build_media_query(const media::MediaQuery& query) {
     if (query.unfiled) conditions.push_back("m.folder_id IS NULL");
     else if (query.folder_id) conditions.push_back("m.folder_id = " + param(*query.folder_id));
     if (query.tag) {
-        auto tag = lyrics::trim(*query.tag);
+        auto tag = text::trim(*query.tag);
         if (!tag.empty())
             conditions.push_back("EXISTS (SELECT 1 FROM media_tags t WHERE t.media_id = m.id AND t.tag = " +
                                  param(std::string(tag)) + ")");
@@ -263,7 +263,7 @@ RepoResult<InsertOutcome> insert_media(Connection& conn, media::PreparedMedia pr
 }
 
 RepoResult<MediaRecord> update_media(Connection& conn, std::int64_t id, const media::MediaUpdate& change) {
-    auto name = lyrics::trim(change.name);
+    auto name = text::trim(change.name);
     if (name.empty()) return std::unexpected(RepoError::message("El nombre no puede estar vacío"));
     {
         auto tx = db::Transaction::begin(conn);

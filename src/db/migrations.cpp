@@ -21,8 +21,7 @@ DbResult<void> run_data_migrations(Connection& conn, std::uint32_t from_version)
 DbResult<void> migrate_from(Connection& conn, std::uint32_t version) {
     for (int step = static_cast<int>(version) + 1; step <= kSchemaVersion; ++step)
         ORLENTA_TRY(apply_schema_step(conn, step));
-    ORLENTA_TRY(run_data_migrations(conn, version));
-    return conn.exec("COMMIT");
+    return run_data_migrations(conn, version);
 }
 
 }  // namespace
@@ -30,11 +29,9 @@ DbResult<void> migrate_from(Connection& conn, std::uint32_t version) {
 DbResult<void> migrate(Connection& conn) {
     auto version = ORLENTA_TRY(read_user_version(conn));
     if (version >= kSchemaVersion) return {};
-    ORLENTA_TRY(conn.exec("BEGIN DEFERRED"));
-    auto result = migrate_from(conn, version);
-    // A failed COMMIT leaves the transaction open as well.
-    if (!result && !sqlite3_get_autocommit(conn.handle())) (void)conn.exec("ROLLBACK");
-    return result;
+    auto transaction = ORLENTA_TRY(Transaction::begin(conn));
+    ORLENTA_TRY(migrate_from(conn, version));
+    return transaction.commit();
 }
 
 }  // namespace orlenta::db

@@ -8,32 +8,13 @@
 namespace orlenta::db {
 namespace {
 
-using services::ItemRecord;
-using services::ServiceInput;
-
-// A deferred transaction that rolls back unless committed, if the connection is still inside it.
-class WriteTransaction {
-public:
-    static DbResult<WriteTransaction> begin(Connection& conn) {
-        if (auto r = conn.exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
-        return WriteTransaction(conn);
-    }
-    WriteTransaction(WriteTransaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
-    WriteTransaction(const WriteTransaction&) = delete;
-    ~WriteTransaction() {
-        if (conn_ && !sqlite3_get_autocommit(conn_->handle())) (void)conn_->exec("ROLLBACK");
-    }
-    DbResult<void> commit() { return conn_->exec("COMMIT"); }
-
-private:
-    explicit WriteTransaction(Connection& conn) : conn_(&conn) {}
-    Connection* conn_;
-};
+using service_items::ItemRecord;
+using service_items::ServiceInput;
 
 // The stored form of an optional header text: trimmed, and NULL when nothing is left.
 std::optional<std::string> stored_text(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto trimmed = lyrics::trim(*text);
+    auto trimmed = text::trim(*text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -42,7 +23,7 @@ StoreResult<std::int64_t> insert_header(Connection& conn, const ServiceInput& in
     auto stmt = ORLENTA_TRY(conn.prepare(
         "INSERT INTO services (uuid, name, data, service_date, default_theme, notes) VALUES (?1, ?2, '[]', ?3, ?4, ?5)"));
     stmt.bind(1, new_uuid_v4())
-        .bind(2, lyrics::trim(input.name))
+        .bind(2, text::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));
@@ -70,7 +51,7 @@ DbResult<std::int64_t> required_int(const Statement& row, int column, const char
 }
 
 // A failed check as the repository's Invalid error, holding the check's message.
-StoreResult<void> checked(services::CheckResult check) {
+StoreResult<void> checked(service_items::CheckResult check) {
     if (!check) return std::unexpected(DbError::invalid(std::move(check).error()));
     return {};
 }
@@ -80,20 +61,20 @@ StoreResult<void> checked(services::CheckResult check) {
 namespace service_repo {
 
 StoreResult<std::int64_t> insert_service(Connection& conn, const ServiceInput& input) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
     return insert_header(conn, input);
 }
 
 StoreResult<void> update_service(Connection& conn, std::int64_t id, const ServiceInput& input,
                                  const std::vector<ItemRecord>& items) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
-    ORLENTA_TRY(checked(services::validate_items(items)));
-    auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_items(items)));
+    auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto header = ORLENTA_TRY(conn.prepare(
         "UPDATE services SET name = ?2, service_date = ?3, default_theme = ?4, notes = ?5, updated_at = unixepoch() "
         "WHERE id = ?1"));
     header.bind(1, id)
-        .bind(2, lyrics::trim(input.name))
+        .bind(2, text::trim(input.name))
         .bind(3, stored_text(input.date))
         .bind(4, stored_text(input.default_theme))
         .bind(5, stored_text(input.notes));
@@ -119,8 +100,8 @@ StoreResult<void> insert_items(Connection& conn, std::int64_t service_id, const 
             .bind(3, static_cast<std::int64_t>(i))
             .bind(4, item.payload.kind_name())
             .bind(5, item.payload.ref_id())
-            .bind(6, services::write_item_payload_json(item.payload))
-            .bind(7, services::write_item_overrides_json(item.overrides));
+            .bind(6, service_items::write_item_payload_json(item.payload))
+            .bind(7, service_items::write_item_overrides_json(item.overrides));
         ORLENTA_TRY(stmt.run());
     }
     return {};
@@ -153,9 +134,9 @@ StoreResult<Service> get_service(Connection& conn, std::int64_t id) {
     while (ORLENTA_TRY(rows.step())) {
         ItemRecord item;
         item.uid = ORLENTA_TRY(required_text(rows, 0, "uid"));
-        auto payload = services::item_payload_from_text(ORLENTA_TRY(required_text(rows, 1, "payload")));
+        auto payload = service_items::item_payload_from_text(ORLENTA_TRY(required_text(rows, 1, "payload")));
         if (!payload) return std::unexpected(DbError(JsonError{std::move(payload).error()}));
-        auto overrides = services::item_overrides_from_text(ORLENTA_TRY(required_text(rows, 2, "overrides")));
+        auto overrides = service_items::item_overrides_from_text(ORLENTA_TRY(required_text(rows, 2, "overrides")));
         if (!overrides) return std::unexpected(DbError(JsonError{std::move(overrides).error()}));
         item.payload = std::move(*payload);
         item.overrides = std::move(*overrides);
@@ -192,14 +173,14 @@ StoreResult<void> delete_service(Connection& conn, std::int64_t id) {
 }
 
 StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t source_id, const ServiceInput& input) {
-    ORLENTA_TRY(checked(services::validate_service_input(input)));
+    ORLENTA_TRY(checked(service_items::validate_service_input(input)));
     auto source = ORLENTA_TRY(get_service(conn, source_id));
     ServiceInput copy = input;
     if (!stored_text(input.default_theme)) copy.default_theme = source.meta.default_theme;
     if (!stored_text(input.notes)) copy.notes = source.meta.notes;
-    ORLENTA_TRY(checked(services::validate_items(source.items)));
+    ORLENTA_TRY(checked(service_items::validate_items(source.items)));
     // Header and items commit together, so no failure or crash leaves an empty copy behind.
-    auto transaction = ORLENTA_TRY(WriteTransaction::begin(conn));
+    auto transaction = ORLENTA_TRY(Transaction::begin(conn));
     auto id = ORLENTA_TRY(insert_header(conn, copy));
     ORLENTA_TRY(insert_items(conn, id, source.items));
     ORLENTA_TRY(transaction.commit());

@@ -27,7 +27,7 @@ struct ServiceMeta {
 
 struct Service {
     ServiceMeta meta;
-    std::vector<services::ItemRecord> items;  // in position order
+    std::vector<service_items::ItemRecord> items;  // in position order
 };
 
 struct ServiceSummary {
@@ -41,17 +41,17 @@ inline constexpr const char* SERVICE_COLUMNS = "id, uuid, name, service_date, de
 namespace service_repo {
 
 // Checks the header and inserts it with a new uuid; autocommit, no transaction of its own.
-StoreResult<std::int64_t> insert_service(Connection& conn, const services::ServiceInput& input);
+StoreResult<std::int64_t> insert_service(Connection& conn, const service_items::ServiceInput& input);
 // Checks header and items, then replaces the header and the whole item list in one transaction
 // of its own: the caller must not hold one open.
-StoreResult<void> update_service(Connection& conn, std::int64_t id, const services::ServiceInput& input,
-                                 const std::vector<services::ItemRecord>& items);
+StoreResult<void> update_service(Connection& conn, std::int64_t id, const service_items::ServiceInput& input,
+                                 const std::vector<service_items::ItemRecord>& items);
 // The header and every item; one unreadable item fails the whole service.
 StoreResult<Service> get_service(Connection& conn, std::int64_t id);
 // Columns 0 to 7 of a row laid out as SERVICE_COLUMNS.
 DbResult<ServiceMeta> meta_from_row(const Statement& row);
 // One service_items row per item, inside the caller's transaction; deletes and commits nothing.
-StoreResult<void> insert_items(Connection& conn, std::int64_t service_id, const std::vector<services::ItemRecord>& items);
+StoreResult<void> insert_items(Connection& conn, std::int64_t service_id, const std::vector<service_items::ItemRecord>& items);
 
 // All services with their item counts, most recently updated first.
 StoreResult<std::vector<ServiceSummary>> list_services(Connection& conn);
@@ -60,7 +60,7 @@ StoreResult<std::optional<std::int64_t>> latest_service_id(Connection& conn);
 StoreResult<void> delete_service(Connection& conn, std::int64_t id);
 // A copy of `source_id` under the header `input` (blank theme and notes taken from the source),
 // header and items written in one transaction of its own. Gives the new id.
-StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t source_id, const services::ServiceInput& input);
+StoreResult<std::int64_t> duplicate_service(Connection& conn, std::int64_t source_id, const service_items::ServiceInput& input);
 
 }  // namespace service_repo
 

@@ -20,4 +20,10 @@ DbResult<int> put_setting(Connection& conn, std::string_view key, std::string_vi
     return conn.changes();
 }
 
+DbResult<void> delete_setting(Connection& conn, std::string_view key) {
+    auto stmt = ORLENTA_TRY(conn.cached("DELETE FROM app_settings WHERE key = ?1"));
+    stmt->bind(1, key);
+    return stmt->run();
+}
+
 }  // namespace orlenta::db

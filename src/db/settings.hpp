@@ -14,4 +14,7 @@ DbResult<std::optional<std::string>> get_setting(Connection& conn, std::string_v
 // Inserts the row or replaces its value; gives the changed-row count (1).
 DbResult<int> put_setting(Connection& conn, std::string_view key, std::string_view value);
 
+// Removes the key's row, if there is one.
+DbResult<void> delete_setting(Connection& conn, std::string_view key);
+
 }  // namespace orlenta::db

@@ -96,24 +96,6 @@ constexpr const char* kCount = "SELECT count(*) FROM songs";
 constexpr const char* kTagCounts =
     "SELECT tag, count(*) FROM song_tags GROUP BY tag COLLATE NOCASE ORDER BY tag COLLATE NOCASE";
 
-// A read snapshot shared by the two steps; released (never kept) whatever happens.
-class ReadSnapshot {
-public:
-    static DbResult<ReadSnapshot> begin(db::Connection& conn) {
-        if (auto r = conn.exec("SAVEPOINT song_query"); !r) return std::unexpected(r.error());
-        return ReadSnapshot(conn);
-    }
-    ReadSnapshot(ReadSnapshot&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ~ReadSnapshot() {
-        if (conn_) (void)conn_->exec("RELEASE song_query");
-    }
-
-private:
-    explicit ReadSnapshot(db::Connection& conn) : conn_(&conn) {}
-    db::Connection* conn_;
-};
-
 std::string id_list(const std::vector<std::int64_t>& ids) {
     std::string json = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -176,13 +158,14 @@ DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQu
     auto match = query.text ? fts::build_match_expression(*query.text) : std::nullopt;
     std::optional<std::string_view> tag;
     if (query.tag) {
-        auto trimmed = lyrics::trim(*query.tag);
+        auto trimmed = text::trim(*query.tag);
         if (!trimmed.empty()) tag = trimmed;
     }
     auto limit = std::min(query.limit.value_or(kDefaultListLimit), kMaxListLimit);
     auto offset = query.offset.value_or(0);
 
-    auto snapshot = ORLENTA_TRY(ReadSnapshot::begin(conn));
+    // One read snapshot for both steps, ended (never kept) whatever happens.
+    auto snapshot = ORLENTA_TRY(db::Transaction::begin(conn));
     std::vector<std::int64_t> ids;
     {
         auto stmt = ORLENTA_TRY(conn.cached(cached_page_sql(match.has_value(), tag.has_value(), query.sort)));
@@ -202,7 +185,7 @@ namespace {
 bool has_one_letter_word(std::string_view text) {
     for (auto word : fts::match_words(text)) {
         std::size_t pos = 0;
-        lyrics::next_char(word, pos);
+        text::next_char(word, pos);
         if (pos == word.size()) return true;
     }
     return false;
@@ -224,7 +207,8 @@ DbResult<std::vector<SongSearchHit>> search_songs(db::Connection& conn, std::str
     if (!match) return std::vector<SongSearchHit>{};
     limit = std::min(limit, kMaxSearchLimit);
     if (has_one_letter_word(text)) return search_in_one_step(conn, *match, limit);
-    auto snapshot = ORLENTA_TRY(ReadSnapshot::begin(conn));
+    // One read snapshot for both steps, ended (never kept) whatever happens.
+    auto snapshot = ORLENTA_TRY(db::Transaction::begin(conn));
     std::vector<std::int64_t> ids;
     std::vector<double> ranks;
     {

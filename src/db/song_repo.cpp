@@ -53,7 +53,7 @@ using db::DbResult;
 
 std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto trimmed = lyrics::trim(*text);
+    auto trimmed = text::trim(*text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -70,7 +70,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 // Parameters 2 to 10 of the song update, 2 to 10 of the song insert: the same column values.
 void bind_song_columns(db::Statement& stmt, const NewSong& song) {
     auto verse_order = join(filter_verse_order(song), " ");
-    stmt.bind(2, std::string(lyrics::trim(song.title)))
+    stmt.bind(2, std::string(text::trim(song.title)))
         .bind(3, trimmed_or_null(song.alt_title))
         .bind(4, join_authors(song.authors))
         .bind(5, trimmed_or_null(song.copyright))
@@ -83,7 +83,7 @@ void bind_song_columns(db::Statement& stmt, const NewSong& song) {
 
 std::vector<std::string> split_block_text(std::string_view text) {
     std::vector<std::string> lines;
-    for (auto line : lyrics::split_lines(text)) lines.emplace_back(line);
+    for (auto line : text::split_lines(text)) lines.emplace_back(line);
     return lines;
 }
 
@@ -100,8 +100,6 @@ DbResult<void> run_for_id(db::Connection& conn, const char* sql, std::int64_t id
     stmt->bind(1, id);
     return stmt->run();
 }
-
-bool in_transaction(db::Connection& conn) { return sqlite3_get_autocommit(conn.handle()) == 0; }
 
 DbResult<std::int64_t> upsert_in_transaction(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song) {
     if (!id) return ORLENTA_TRY(song_repo::insert_song(conn, song)).id;
@@ -129,7 +127,7 @@ void to_json(Json& json, const DuplicateCandidate& candidate) {
 std::optional<std::string> join_authors(const std::vector<std::string>& authors) {
     std::vector<std::string> names;
     for (const auto& author : authors)
-        if (auto name = lyrics::trim(author); !name.empty()) names.emplace_back(name);
+        if (auto name = text::trim(author); !name.empty()) names.emplace_back(name);
     if (names.empty()) return std::nullopt;
     return join(names, ", ");
 }
@@ -148,7 +146,7 @@ NewSong song_to_new_song(Song song) {
         std::string_view rest = *song.author;
         for (;;) {
             auto comma = rest.find(',');
-            if (auto name = lyrics::trim(rest.substr(0, comma)); !name.empty()) out.authors.emplace_back(name);
+            if (auto name = text::trim(rest.substr(0, comma)); !name.empty()) out.authors.emplace_back(name);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
@@ -171,15 +169,10 @@ namespace song_repo {
 db::SqliteError no_rows_error() { return {SQLITE_NOTFOUND, "Query returned no rows"}; }
 
 DbResult<std::int64_t> upsert_song(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song) {
-    ORLENTA_TRY(conn.exec("BEGIN DEFERRED"));
-    auto result = upsert_in_transaction(conn, id, song);
-    if (result) {
-        auto committed = conn.exec("COMMIT");
-        if (committed) return result;
-        result = std::unexpected(committed.error());
-    }
-    if (in_transaction(conn)) (void)conn.exec("ROLLBACK");
-    return result;
+    auto transaction = ORLENTA_TRY(db::Transaction::begin(conn));
+    auto song_id = ORLENTA_TRY(upsert_in_transaction(conn, id, song));
+    ORLENTA_TRY(transaction.commit());
+    return song_id;
 }
 
 DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
@@ -190,7 +183,7 @@ DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
     }
     {
         auto stmt = ORLENTA_TRY(conn.cached(kInsertSong));
-        stmt->bind(1, song.uuid ? *song.uuid : db::new_uuid_v4());
+        stmt->bind(1, song.uuid ? *song.uuid : new_uuid_v4());
         bind_song_columns(*stmt, song);
         stmt->bind(11, song_source_stored_text(song.source)).bind(12, song.source_id);
         ORLENTA_TRY(stmt->run());
@@ -220,7 +213,7 @@ DbResult<void> write_blocks_and_tags(db::Connection& conn, std::int64_t song_id,
     {
         auto stmt = ORLENTA_TRY(conn.cached(kWriteTag));
         for (const auto& tag : song.tags) {
-            auto trimmed = lyrics::trim(tag);
+            auto trimmed = text::trim(tag);
             if (trimmed.empty()) continue;
             stmt->reset();
             stmt->bind(1, song_id).bind(2, trimmed);
@@ -280,7 +273,7 @@ DbResult<Song> get_song(db::Connection& conn, std::int64_t song_id) {
         song.bpm = ORLENTA_TRY(db::read_u16(*stmt, 7));
         song.notes = stmt->opt_text(8);
         auto verse_order = stmt->text(9);
-        for (auto code : lyrics::split_whitespace(verse_order)) song.verse_order.emplace_back(code);
+        for (auto code : text::split_whitespace(verse_order)) song.verse_order.emplace_back(code);
     }
     song.blocks = ORLENTA_TRY(load_blocks(conn, song_id));
     song.tags = ORLENTA_TRY(load_tags(conn, song_id));
@@ -294,7 +287,7 @@ DbResult<std::vector<DuplicateCandidate>> find_duplicates(db::Connection& conn, 
                                                           std::optional<std::int64_t> exclude_id) {
     auto hash = lyrics::content_hash(blocks);
     auto stmt = ORLENTA_TRY(conn.cached(kFindDuplicates));
-    stmt->bind(1, hash).bind(2, lyrics::trim(title)).bind(3, exclude_id);
+    stmt->bind(1, hash).bind(2, text::trim(title)).bind(3, exclude_id);
     std::vector<DuplicateCandidate> candidates;
     while (ORLENTA_TRY(stmt->step())) {
         auto reason = stmt->int64(2) != 0 ? DuplicateReason::SameLyrics : DuplicateReason::SameTitle;

@@ -134,47 +134,25 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_.get(), stmt);
 }
 
-DbResult<StatementLease> Connection::cached(const char* sql) {
+DbResult<StatementLease> Connection::cached(std::string_view sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         auto stmt = prepare(sql);
         if (!stmt) return std::unexpected(stmt.error());
-        it = cache_.emplace(sql, std::move(*stmt)).first;
+        it = cache_.emplace(std::string(sql), std::move(*stmt)).first;
     }
     return StatementLease(&it->second);
 }
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-    if (auto r = conn.exec("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
+    if (auto r = conn.exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
     return Transaction(&conn);
 }
 
 Transaction::~Transaction() {
-    if (conn_) (void)conn_->exec("ROLLBACK");
+    if (conn_ && !sqlite3_get_autocommit(conn_->handle())) (void)conn_->exec("ROLLBACK");
 }
 
-DbResult<void> Transaction::commit() {
-    auto r = conn_->exec("COMMIT");
-    if (r) conn_ = nullptr;
-    return r;
-}
-
-DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
-    if (auto r = conn.exec("SAVEPOINT " + name); !r) return std::unexpected(r.error());
-    return Savepoint(&conn, std::move(name));
-}
-
-Savepoint::~Savepoint() {
-    if (conn_) {
-        (void)conn_->exec("ROLLBACK TO " + name_);
-        (void)conn_->exec("RELEASE " + name_);
-    }
-}
-
-DbResult<void> Savepoint::release() {
-    auto r = conn_->exec("RELEASE " + name_);
-    if (r) conn_ = nullptr;
-    return r;
-}
+DbResult<void> Transaction::commit() { return conn_->exec("COMMIT"); }
 
 }  // namespace orlenta::db

@@ -1,5 +1,5 @@
 #pragma once
-// A thin RAII layer over the SQLite C API: connection, statement, transaction, savepoint.
+// A thin RAII layer over the SQLite C API: connection, statement, transaction.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -96,7 +96,7 @@ public:
     DbResult<Statement> prepare(std::string_view sql);
     // A statement prepared once and kept for the connection's life, lent to the caller and reset
     // when the lease ends, so that no finished read keeps a snapshot of the database open.
-    DbResult<StatementLease> cached(const char* sql);
+    DbResult<StatementLease> cached(std::string_view sql);
 
     std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
     int changes() const { return sqlite3_changes(db_.get()); }
@@ -109,11 +109,12 @@ private:
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
     std::unique_ptr<sqlite3, Closer> db_;
-    // Keyed by the SQL literal's address. Declared after db_ so that it is finalised first.
-    std::map<const char*, Statement> cache_;
+    // Keyed by the SQL text itself. Declared after db_ so that it is finalised first.
+    std::map<std::string, Statement, std::less<>> cache_;
 };
 
-// BEGIN IMMEDIATE … COMMIT; rolls back unless committed.
+// The one transaction of the code: BEGIN DEFERRED … COMMIT. Ending without a commit, or after a
+// failed one (which leaves the transaction open), rolls back. Reads use it as their snapshot.
 class Transaction {
 public:
     static DbResult<Transaction> begin(Connection& conn);
@@ -125,20 +126,6 @@ public:
 private:
     explicit Transaction(Connection* conn) : conn_(conn) {}
     Connection* conn_;
-};
-
-class Savepoint {
-public:
-    static DbResult<Savepoint> begin(Connection& conn, std::string name);
-    Savepoint(Savepoint&& o) noexcept : conn_(std::exchange(o.conn_, nullptr)), name_(std::move(o.name_)) {}
-    Savepoint(const Savepoint&) = delete;
-    ~Savepoint();
-    DbResult<void> release();
-
-private:
-    Savepoint(Connection* conn, std::string name) : conn_(conn), name_(std::move(name)) {}
-    Connection* conn_;
-    std::string name_;
 };
 
 }  // namespace orlenta::db

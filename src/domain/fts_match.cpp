@@ -9,8 +9,8 @@ std::vector<std::string_view> match_words(std::string_view text) {
     std::size_t start = std::string_view::npos;
     for (std::size_t pos = 0; pos < text.size() && words.size() < kMaxMatchWords;) {
         auto at = pos;
-        auto c = lyrics::next_char(text, pos);
-        bool word_char = c == U'\'' || lyrics::is_alphanumeric(c);
+        auto c = text::next_char(text, pos);
+        bool word_char = c == U'\'' || text::is_alphanumeric(c);
         if (word_char && start == std::string_view::npos) start = at;
         if (!word_char && start != std::string_view::npos) {
             words.push_back(text.substr(start, at - start));

@@ -10,6 +10,13 @@
 namespace orlenta::lyrics {
 namespace {
 
+using text::is_alphanumeric;
+using text::append_lower;
+using text::lower_each;
+using text::next_char;
+using text::split_lines;
+using text::trim;
+
 constexpr std::string_view kSeparator = "---";
 
 struct VocabularyRow {

@@ -104,7 +104,7 @@ std::string path_text(const std::filesystem::path& path) {
     const std::string& raw = path.native();
     std::string out;
     out.reserve(raw.size());
-    for (std::size_t pos = 0; pos < raw.size();) lyrics::append_utf8(out, lyrics::next_char(raw, pos));
+    for (std::size_t pos = 0; pos < raw.size();) text::append_utf8(out, text::next_char(raw, pos));
     return out;
 }
 
@@ -149,7 +149,7 @@ std::string escape_like(std::string_view text) {
 std::vector<std::string> normalize_tags(std::span<const std::string> tags) {
     std::vector<std::string> kept;
     for (const auto& tag : tags) {
-        auto trimmed = lyrics::trim(tag);
+        auto trimmed = text::trim(tag);
         if (trimmed.empty()) continue;
         bool seen = std::ranges::any_of(kept, [&](const std::string& k) { return ascii_equal_ignoring_case(k, trimmed); });
         if (!seen) kept.emplace_back(trimmed);

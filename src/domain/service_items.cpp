@@ -1,6 +1,6 @@
 #include "domain/service_items.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 
 std::string_view ItemPayload::kind_name() const { return kPayloadKinds[value.index()]; }
 
@@ -12,4 +12,4 @@ std::optional<std::int64_t> ItemPayload::ref_id() const {
     return std::nullopt;
 }
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 
 // One part of a Bible passage; an absent verse means the chapter's first (or last) verse.
 struct Segment {
@@ -156,4 +156,4 @@ inline constexpr std::string_view kPayloadKinds[] = {"song", "scripture", "image
 inline constexpr std::string_view kAnnouncementLayouts[] = {"text_only", "image_background", "image_left",
                                                             "image_right"};
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -2,7 +2,7 @@
 
 #include "domain/service_items_strict_json.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 namespace {
 
 using namespace strict_json;
@@ -432,4 +432,4 @@ ReadResult<ItemPayload> item_payload_from_text(std::string_view text) { return f
 ReadResult<ItemOverrides> item_overrides_from_text(std::string_view text) { return from_text(text, read_overrides); }
 ReadResult<ItemRecord> item_record_from_text(std::string_view text) { return from_text(text, read_record); }
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "domain/service_items.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 
 Json item_payload_to_json(const ItemPayload& payload);
 Json item_overrides_to_json(const ItemOverrides& overrides);
@@ -36,4 +36,4 @@ ReadResult<ItemPayload> item_payload_from_text(std::string_view text);
 ReadResult<ItemOverrides> item_overrides_from_text(std::string_view text);
 ReadResult<ItemRecord> item_record_from_text(std::string_view text);
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-namespace orlenta::services::strict_json {
+namespace orlenta::service_items::strict_json {
 
 void fail_missing(std::string_view member) { throw ReadError("missing field `" + std::string(member) + "`"); }
 
@@ -76,4 +76,4 @@ std::expected<Json, std::string> parse_document(std::string_view text, Duplicate
     }
 }
 
-}  // namespace orlenta::services::strict_json
+}  // namespace orlenta::service_items::strict_json

@@ -14,7 +14,7 @@
 #include "base/json.hpp"
 #include "domain/song_json.hpp"
 
-namespace orlenta::services::strict_json {
+namespace orlenta::service_items::strict_json {
 
 // Outside documents (stored item texts, legacy service data, archive entries) are refused past
 // these bounds before their values are built.
@@ -106,4 +106,4 @@ auto capture(F&& read) -> std::expected<decltype(read()), std::string> {
     }
 }
 
-}  // namespace orlenta::services::strict_json
+}  // namespace orlenta::service_items::strict_json

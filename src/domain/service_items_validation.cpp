@@ -6,7 +6,7 @@
 #include "base/unicode_text.hpp"
 #include "domain/service_items_strict_json.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 namespace {
 
 // Unicode code points, counted by the bytes that start one.
@@ -70,7 +70,7 @@ CheckResult check_payload(const ItemPayload& payload) {
             if (minutes < 1 || minutes > 1440) return fail("La cuenta regresiva debe durar entre 1 y 1440 minutos");
         }
     } else if (auto* announcement = std::get_if<AnnouncementItem>(&payload.value)) {
-        if (lyrics::trim(announcement->title).empty() && lyrics::trim(announcement->body).empty())
+        if (text::trim(announcement->title).empty() && text::trim(announcement->body).empty())
             return fail("El anuncio necesita un título o un texto");
         if (count_code_points(announcement->title) > 200 || count_code_points(announcement->body) > 2000)
             return fail("El anuncio es demasiado largo (título hasta 200 caracteres, texto hasta 2000)");
@@ -83,7 +83,7 @@ CheckResult check_payload(const ItemPayload& payload) {
 }  // namespace
 
 CheckResult validate_service_input(const ServiceInput& input) {
-    if (lyrics::trim(input.name).empty()) return fail("El servicio necesita un nombre");
+    if (text::trim(input.name).empty()) return fail("El servicio necesita un nombre");
     if (input.date && !valid_date(*input.date)) return fail("La fecha debe tener el formato AAAA-MM-DD");
     return {};
 }
@@ -92,11 +92,11 @@ CheckResult validate_items(const std::vector<ItemRecord>& items) {
     std::unordered_set<std::string_view> uids;
     uids.reserve(items.size());
     for (const auto& item : items) {
-        if (lyrics::trim(item.uid).empty() || !uids.insert(item.uid).second)
+        if (text::trim(item.uid).empty() || !uids.insert(item.uid).second)
             return fail("Identificador de ítem repetido o vacío: «" + item.uid + "»");
         if (auto checked = check_payload(item.payload); !checked) return checked;
     }
     return {};
 }
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -8,7 +8,7 @@
 
 #include "domain/service_items.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 
 // Texts are kept exactly as sent; trimming happens in the checks (for the test only) and at storage.
 struct ServiceInput {
@@ -25,4 +25,4 @@ using CheckResult = std::expected<void, std::string>;
 CheckResult validate_service_input(const ServiceInput& input);
 CheckResult validate_items(const std::vector<ItemRecord>& items);
 
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -84,7 +84,7 @@ db::RepoResult<PreparedMedia> prepare_media_file(const fs::path& media_dir, cons
     fs::create_directories(media_dir, ec);
     if (ec) return std::unexpected(RepoError::io(ec));
     auto extension = media::lower_extension(source);
-    auto uuid = db::new_uuid_v4();
+    auto uuid = new_uuid_v4();
     PreparedMedia prepared;
     prepared.content_hash = hashed.content_hash;
     prepared.size_bytes = hashed.size_bytes;

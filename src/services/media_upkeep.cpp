@@ -116,7 +116,7 @@ void hash_unhashed(db::Connection& conn, const fs::path& media_dir) {
             std::error_code ec;
             fs::create_directories(thumbs, ec);
             if (!ec) {
-                auto target = thumbs / (db::new_uuid_v4() + ".jpg");
+                auto target = thumbs / (new_uuid_v4() + ".jpg");
                 auto made = make_thumbnail(row.path, target);
                 if (made) {
                     width = made->width;

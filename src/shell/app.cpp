@@ -170,100 +170,141 @@ void ShellApp::on_activate() {
     if (hooks_.setup) hooks_.setup(*this);
 }
 
-AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
-    if (windows_.contains(config.label))
-        return std::unexpected(AppError::framework("a window with label `" + config.label + "` already exists"));
+namespace {
+
+// A new window's record: its label, a serial that tells it from an earlier window of that label,
+// and the token known only to its page.
+std::unique_ptr<WindowEntry> new_window_entry(ShellApp* app, const std::string& label, std::uint64_t serial) {
     auto entry = std::make_unique<WindowEntry>();
-    entry->app = this;
-    entry->label = config.label;
-    entry->serial = next_serial_++;
+    entry->app = app;
+    entry->label = label;
+    entry->serial = serial;
     gchar* token = g_uuid_string_random();
     entry->token = token;
     g_free(token);
+    return entry;
+}
 
-    GtkWidget* window = gtk_application_window_new(app_.get());
-    entry->window = GTK_WINDOW(window);
+// The window's own settings: menu bar, title, decorations, size, position and transparency.
+void configure_window(GtkWidget* window, const WindowConfig& config) {
+    auto* gtk_window = GTK_WINDOW(window);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), config.label == "main");
-    gtk_window_set_title(entry->window, config.title.c_str());
-    gtk_window_set_decorated(entry->window, config.decorations);
-    gtk_window_set_deletable(entry->window, config.closable);
-    gtk_window_set_keep_above(entry->window, config.always_on_top);
-    gtk_window_set_skip_taskbar_hint(entry->window, config.skip_taskbar);
-    gtk_window_set_skip_pager_hint(entry->window, config.skip_taskbar);
-    gtk_window_set_focus_on_map(entry->window, config.focus);
-    gtk_window_set_accept_focus(entry->window, TRUE);
-    gtk_window_set_default_size(entry->window, config.width, config.height);
+    gtk_window_set_title(gtk_window, config.title.c_str());
+    gtk_window_set_decorated(gtk_window, config.decorations);
+    gtk_window_set_deletable(gtk_window, config.closable);
+    gtk_window_set_keep_above(gtk_window, config.always_on_top);
+    gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
+    gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar);
+    gtk_window_set_focus_on_map(gtk_window, config.focus);
+    gtk_window_set_accept_focus(gtk_window, TRUE);
+    gtk_window_set_default_size(gtk_window, config.width, config.height);
     if (config.min_width || config.min_height) {
         GdkGeometry hints{};
         hints.min_width = config.min_width.value_or(0);
         hints.min_height = config.min_height.value_or(0);
-        gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    if (config.center) gtk_window_set_position(entry->window, GTK_WIN_POS_CENTER);
-    if (config.x && config.y) gtk_window_move(entry->window, *config.x, *config.y);
+    if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+    if (config.x && config.y) gtk_window_move(gtk_window, *config.x, *config.y);
     if (config.transparent) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
             gtk_widget_set_visual(window, visual);
     }
-    GdkMonitor* fullscreen_monitor = config.fullscreen_monitor ? monitor_at(*config.fullscreen_monitor) : nullptr;
-    if (fullscreen_monitor) {
-        GdkRectangle geometry;
-        gdk_monitor_get_geometry(fullscreen_monitor, &geometry);
-        gtk_window_move(entry->window, geometry.x, geometry.y);
-        gtk_window_set_default_size(entry->window, geometry.width, geometry.height);
-    }
+}
 
-    entry->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    WebKitUserContentManager* content = entry->content.get();
+// Covers the monitor a full-screen window goes to before it is shown; nullptr when there is none.
+GdkMonitor* place_on_fullscreen_monitor(GtkWindow* window, const WindowConfig& config) {
+    GdkMonitor* monitor = config.fullscreen_monitor ? monitor_at(*config.fullscreen_monitor) : nullptr;
+    if (monitor) {
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        gtk_window_move(window, geometry.x, geometry.y);
+        gtk_window_set_default_size(window, geometry.width, geometry.height);
+    }
+    return monitor;
+}
+
+// The page's command port: the "ipc" message handler and the start-up script that exposes it.
+void add_command_port(WindowEntry& entry) {
+    entry.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = entry.content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), entry.get());
-    WebKitUserScript* script = webkit_user_script_new(bridge_script(*entry).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), &entry);
+    WebKitUserScript* script = webkit_user_script_new(bridge_script(entry).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+}
 
+// The web view, with its settings and background, put in the window.
+void add_web_view(WindowEntry& entry, const WindowConfig& config, WebKitWebContext* context, bool automation) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
 #ifdef ORLENTA_DEBUG
     webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
 #endif
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                              "user-content-manager", content, "settings", settings.get(),
-                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", entry.content.get(), "settings", settings.get(),
+                                              "is-controlled-by-automation", automation ? TRUE : FALSE,
                                               nullptr));
-    entry->view = WEBKIT_WEB_VIEW(view);
+    entry.view = WEBKIT_WEB_VIEW(view);
     GdkRGBA background{0, 0, 0, config.transparent ? 0.0 : 1.0};
     if (config.background && !config.transparent)
         background = {config.background->r / 255.0, config.background->g / 255.0, config.background->b / 255.0, 1.0};
-    webkit_web_view_set_background_color(entry->view, &background);
+    webkit_web_view_set_background_color(entry.view, &background);
     if (!config.resizable) gtk_widget_set_size_request(view, config.width, config.height);
-    gtk_window_set_resizable(entry->window, config.resizable);
-    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_window_set_resizable(entry.window, config.resizable);
+    gtk_container_add(GTK_CONTAINER(entry.window), view);
+}
 
-    WindowEntry* raw = entry.get();
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), raw);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
-    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), raw);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), raw);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
-    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), raw);
-    g_signal_connect(view, "close", G_CALLBACK(on_view_close), raw);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
-    windows_.emplace(config.label, std::move(entry));
+void connect_window_signals(WindowEntry* entry) {
+    GtkWidget* window = GTK_WIDGET(entry->window);
+    GtkWidget* view = GTK_WIDGET(entry->view);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), entry);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), entry);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), entry);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), entry);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), entry);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), entry);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry);
+}
 
+// Loads the page, then shows the window (full screen on its monitor), or only the view when it
+// starts hidden.
+void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* fullscreen_monitor) {
     std::string uri = std::string(kAppOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(raw->view, uri.c_str());
+    webkit_web_view_load_uri(entry.view, uri.c_str());
+    GtkWidget* window = GTK_WIDGET(entry.window);
     if (config.visible) {
         gtk_widget_show_all(window);
         if (fullscreen_monitor && config.fullscreen_monitor)
-            gtk_window_fullscreen_on_monitor(raw->window, gtk_widget_get_screen(window),
+            gtk_window_fullscreen_on_monitor(entry.window, gtk_widget_get_screen(window),
                                              static_cast<int>(*config.fullscreen_monitor));
     } else {
-        gtk_widget_show(view);
+        gtk_widget_show(GTK_WIDGET(entry.view));
     }
+}
+
+}  // namespace
+
+AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
+    if (windows_.contains(config.label))
+        return std::unexpected(AppError::framework("a window with label `" + config.label + "` already exists"));
+    auto entry = new_window_entry(this, config.label, next_serial_++);
+    GtkWidget* window = gtk_application_window_new(app_.get());
+    entry->window = GTK_WINDOW(window);
+    configure_window(window, config);
+    GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
+    add_command_port(*entry);
+    add_web_view(*entry, config, web_context_.get(), options_.automation);
+    WindowEntry* raw = entry.get();
+    connect_window_signals(raw);
+    windows_.emplace(config.label, std::move(entry));
+    load_and_show(*raw, config, fullscreen_monitor);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/executor.hpp"
 #include "base/log.hpp"
@@ -23,6 +24,20 @@ struct RecordReader<Point> {
         for (auto name : {"x", "y"})
             if (!json.contains(name)) throw std::runtime_error(std::string("missing field `") + name + "`");
         return {json.at("x").get<std::int64_t>(), json.at("y").get<std::int64_t>()};
+    }
+};
+
+// A reader that fails in every way a reader can: a JSON error, its own text, or a fault.
+struct Faulty {};
+
+template <>
+struct RecordReader<Faulty> {
+    static Faulty read(const Json& json) {
+        if (json == "logic") throw std::out_of_range("slot 3 of 2");
+        if (json == "system") throw std::system_error(std::make_error_code(std::errc::io_error), "reading");
+        if (json == "text") throw std::runtime_error("unknown variant `text`");
+        (void)json.at("x");
+        return {};
     }
 };
 
@@ -65,6 +80,8 @@ CommandTable probe_table() {
     echo("probe_records", [](Call& c) {
         return map_ok(c.records<Point>("v"), [](auto v) { return v.size(); });
     });
+    echo("probe_fault", [](Call& c) { return map_ok(c.record<Faulty>("v"), [](auto) { return true; }); });
+    echo("probe_faults", [](Call& c) { return map_ok(c.records<Faulty>("v"), [](auto v) { return v.size(); }); });
     echo("probe_channel", [](Call& c) { return map_ok(c.channel("v"), [](auto) { return true; }); });
     t.add("probe_two", Runs::Main, [](Call& c) -> CallResult {
         ORLENTA_ARG(a, c.text("a"));
@@ -252,6 +269,31 @@ TEST_F(DispatcherTable, HandlerErrorsAreLoggedAndRefusalsAreNot) {
          pos = text.find("[ipc][ERROR]", pos + 1))
         ++count;
     EXPECT_EQ(count, 2u);
+}
+
+TEST_F(DispatcherTable, ReadersRefuseJsonErrorsAndFaultsReachTheGuardedAnswer) {
+    check({
+        {"probe_fault", R"({"v":{"x":1}})", true, "true"},
+        {"probe_fault", R"({"v":{}})", false, nullptr},
+        {"probe_fault", R"({"v":"text"})", false, "invalid args `v` for command `probe_fault`: unknown variant `text`"},
+        {"probe_faults", R"({"v":[{"x":1},"text"]})", false, "invalid args `v` for command `probe_faults`: unknown variant `text`"},
+    });
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    std::vector<testing::CallOutcome> faults{testing::call(table, app, "probe_fault", R"({"v":"logic"})"),
+                                             testing::call(table, app, "probe_fault", R"({"v":"system"})"),
+                                             testing::call(table, app, "probe_faults", R"({"v":[{"x":1},"logic"]})")};
+    log::stop();
+    log::set_console(true);
+    for (const auto& out : faults) {
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.text.starts_with("error interno: ")) << out.text;
+    }
+    EXPECT_NE(faults[0].text.find("slot 3 of 2"), std::string::npos);
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("slot 3 of 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("reading"), std::string::npos) << text;
 }
 
 TEST_F(DispatcherTable, ACrashPoisonsTheLockItHeld) {

@@ -7,15 +7,15 @@
 namespace orlenta::db {
 namespace {
 
-using services::ItemRecord;
-using services::ServiceInput;
+using service_items::ItemRecord;
+using service_items::ServiceInput;
 using testing::exec_ok;
 using testing::rows;
 using testing::scalar;
 
 ItemRecord item(std::string uid, const char* payload, const char* overrides = "{}") {
-    return ItemRecord{std::move(uid), services::item_payload_from_text(payload).value(),
-                      services::item_overrides_from_text(overrides).value()};
+    return ItemRecord{std::move(uid), service_items::item_payload_from_text(payload).value(),
+                      service_items::item_overrides_from_text(overrides).value()};
 }
 
 std::vector<ItemRecord> sample_items() {

@@ -24,6 +24,12 @@ TEST(Settings, RoundTrip) {
     std::string odd("a\0b ñ \"'; DROP TABLE app_settings; --", 38);
     EXPECT_EQ(*put_setting(conn, "church_profile", odd), 1);
     EXPECT_EQ(*get_setting(conn, "church_profile"), odd);
+
+    // Deleting takes the one key only, and a missing key is no failure.
+    ASSERT_TRUE(delete_setting(conn, "shortcuts"));
+    ASSERT_TRUE(delete_setting(conn, "shortcuts"));
+    EXPECT_EQ(*get_setting(conn, "shortcuts"), std::nullopt);
+    EXPECT_EQ(*get_setting(conn, "church_profile"), odd);
 }
 
 TEST(Settings, FailuresAreTheLibrarysErrors) {
@@ -32,6 +38,7 @@ TEST(Settings, FailuresAreTheLibrarysErrors) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().message, "no such table: app_settings");
     EXPECT_FALSE(put_setting(conn, "shortcuts", "{}").has_value());
+    EXPECT_FALSE(delete_setting(conn, "shortcuts").has_value());
 }
 
 TEST(DbError, Texts) {

@@ -2,7 +2,7 @@
 
 #include "domain/service_items_json.hpp"
 
-namespace orlenta::services {
+namespace orlenta::service_items {
 namespace {
 
 ItemRecord record(std::string uid, ItemPayload payload, ItemOverrides overrides = {}) {
@@ -234,4 +234,4 @@ TEST(ServiceItemRecords, KindNameAndReference) {
 }
 
 }  // namespace
-}  // namespace orlenta::services
+}  // namespace orlenta::service_items

@@ -1,12 +1,16 @@
 import type { ComponentType } from "react";
+import { LiveView } from "../screens/live/LiveView";
 import { MediaScreen } from "../screens/media/MediaScreen";
+import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { SongsScreen } from "../screens/songs/SongsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
 import { setShortcutTargets, useGlobalShortcuts } from "./keyHandler";
 import { NavRail } from "./NavRail";
 import { navStore, type ViewId } from "./navStore";
+import { connectServiceSources } from "./serviceSources";
 import { StatusFooter } from "./StatusFooter";
 import { TitleBar } from "./TitleBar";
 import { ToastHost } from "./ToastHost";
@@ -15,7 +19,9 @@ import { ToastHost } from "./ToastHost";
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
   media: MediaScreen,
+  services: ServicesScreen,
   settings: SettingsScreen,
+  songs: SongsScreen,
 };
 
 function MainArea() {
@@ -24,14 +30,16 @@ function MainArea() {
   return (
     <main className="min-h-0 min-w-0 flex-1">
       <ViewErrorBoundary resetKey={view}>{View ? <View /> : null}</ViewErrorBoundary>
-      <div data-testid="live-view" className={view === "live" ? "grid h-full" : "hidden"} />
+      <div data-testid="live-view" className={view === "live" ? "h-full" : "hidden"}>
+        <LiveView />
+      </div>
     </main>
   );
 }
 
-// The key handler acts on the console's current view; the live and service stores join it as
-// they land.
+// The key handler acts on the console's current view; the live store joins it as it lands.
 setShortcutTargets({ view: () => navStore.getState().view });
+connectServiceSources();
 
 export function LiveMasterConsole() {
   const onAir = frameSources((state) => state.onAir);

@@ -1,7 +1,9 @@
 import { StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import { initAppearance, lockDarkPalette } from "./appearance";
+import { setRenderLog } from "../renderer/log";
 import { installErrorHooks } from "./errorHooks";
+import { forwardClientLog } from "./ipc";
 import { viewFor, windowKind, type WindowKind } from "./router";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
@@ -18,6 +20,7 @@ export function bootstrap(): void {
   const kind = windowKind();
   forceDarkPalette(kind);
   installErrorHooks(kind);
+  setRenderLog((message) => forwardClientLog("error", message));
   const mount = document.getElementById("root");
   if (!mount) throw new Error("#root no encontrado");
   const View = viewFor(kind);

@@ -51,9 +51,8 @@ export interface ViewEntry {
 export const viewTable: Record<WindowKind, ViewEntry> = {
   splash: { module: "./Splashscreen.tsx", load: () => import("./Splashscreen"), view: "Splashscreen" },
   main: { module: "../console/LiveMasterConsole.tsx", load: () => import("../console/LiveMasterConsole"), view: "LiveMasterConsole" },
-  // The output and identify views render nothing until their modules land.
-  output: { module: "./OutputWindow.tsx", load: undefined, view: "OutputWindow", wrapper: "OutputBoundary" },
-  identify: { module: "./IdentifyWindow.tsx", load: undefined, view: "IdentifyWindow" },
+  output: { module: "./OutputWindow.tsx", load: () => import("./OutputWindow"), view: "OutputWindow", wrapper: "OutputBoundary" },
+  identify: { module: "./IdentifyWindow.tsx", load: () => import("./IdentifyWindow"), view: "IdentifyWindow" },
   about: { module: "./AboutWindow.tsx", load: () => import("./AboutWindow"), view: "AboutWindow" },
 };
 

@@ -12,7 +12,7 @@
 namespace orlenta {
 
 media::MediaQuery RecordReader<media::MediaQuery>::read(const Json& json) {
-    using namespace services::strict_json;
+    using namespace service_items::strict_json;
     media::MediaQuery query;
     each_member(json, "struct MediaQuery", [&](std::string_view member, const Json& v) {
         if (member == "text") query.text = read_optional_string(v);
@@ -27,7 +27,7 @@ media::MediaQuery RecordReader<media::MediaQuery>::read(const Json& json) {
 }
 
 media::MediaUpdate RecordReader<media::MediaUpdate>::read(const Json& json) {
-    using namespace services::strict_json;
+    using namespace service_items::strict_json;
     std::optional<std::string> name;
     std::optional<std::vector<std::string>> tags;
     media::MediaUpdate change;

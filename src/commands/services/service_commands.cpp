@@ -9,10 +9,10 @@
 
 namespace orlenta {
 
-services::ServiceInput RecordReader<services::ServiceInput>::read(const Json& json) {
-    using namespace services::strict_json;
+service_items::ServiceInput RecordReader<service_items::ServiceInput>::read(const Json& json) {
+    using namespace service_items::strict_json;
     std::optional<std::string> name;
-    services::ServiceInput out;
+    service_items::ServiceInput out;
     each_member(json, "struct ServiceInput", [&](std::string_view member, const Json& v) {
         if (member == "name") name = read_string(v);
         else if (member == "date") out.date = read_optional_string(v);
@@ -23,17 +23,17 @@ services::ServiceInput RecordReader<services::ServiceInput>::read(const Json& js
     return out;
 }
 
-services::ItemRecord RecordReader<services::ItemRecord>::read(const Json& json) {
-    auto record = services::item_record_from_value(json);
-    if (!record) throw services::strict_json::ReadError(record.error());
+service_items::ItemRecord RecordReader<service_items::ItemRecord>::read(const Json& json) {
+    auto record = service_items::item_record_from_value(json);
+    if (!record) throw service_items::strict_json::ReadError(record.error());
     return std::move(*record);
 }
 
 namespace commands::services {
 namespace {
 
-using orlenta::services::ItemRecord;
-using orlenta::services::ServiceInput;
+using orlenta::service_items::ItemRecord;
+using orlenta::service_items::ServiceInput;
 
 // Runs one repository call, turning its storage error into the command's message.
 template <class Work>
@@ -62,7 +62,7 @@ Json meta_json(const db::ServiceMeta& meta) {
 
 Json service_json(const db::Service& service) {
     Json items = Json::array();
-    for (const auto& item : service.items) items.push_back(orlenta::services::item_record_to_json(item));
+    for (const auto& item : service.items) items.push_back(orlenta::service_items::item_record_to_json(item));
     Json out = Json::object();
     out["meta"] = meta_json(service.meta);
     out["items"] = std::move(items);

@@ -22,14 +22,14 @@ namespace orlenta {
 
 // The `input` of create_service and save_service.
 template <>
-struct RecordReader<services::ServiceInput> {
-    static services::ServiceInput read(const Json& json);
+struct RecordReader<service_items::ServiceInput> {
+    static service_items::ServiceInput read(const Json& json);
 };
 
 // The `items` of save_service.
 template <>
-struct RecordReader<services::ItemRecord> {
-    static services::ItemRecord read(const Json& json);
+struct RecordReader<service_items::ItemRecord> {
+    static service_items::ItemRecord read(const Json& json);
 };
 
 }  // namespace orlenta

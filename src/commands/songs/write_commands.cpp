@@ -28,7 +28,7 @@ commands::songs::SongInput RecordReader<commands::songs::SongInput>::read(const 
 namespace commands::songs {
 
 AppResult<NewSong> validate_song_input(SongInput input) {
-    if (lyrics::trim(input.title).empty()) return std::unexpected(AppError::message("El título es obligatorio"));
+    if (text::trim(input.title).empty()) return std::unexpected(AppError::message("El título es obligatorio"));
     auto blocks = lyrics::text_to_blocks(input.lyrics);
     if (blocks.empty()) return std::unexpected(AppError::message("Escribe al menos una sección de letra"));
     if (input.bpm && (*input.bpm < 20 || *input.bpm > 400))

@@ -20,14 +20,6 @@ AppResult<void> check_json(const std::string& value) {
     return {};
 }
 
-AppResult<void> delete_pref(db::Connection& conn, const std::string& key) {
-    auto stmt = conn.cached("DELETE FROM app_settings WHERE key = ?1");
-    if (!stmt) return std::unexpected(db::to_app_error(stmt.error()));
-    (*stmt)->bind(1, key);
-    if (auto ran = (*stmt)->run(); !ran) return std::unexpected(db::to_app_error(ran.error()));
-    return {};
-}
-
 }  // namespace
 
 AppResult<std::optional<std::string>> get_pref(AppState& state, const std::string& key) {
@@ -42,7 +34,11 @@ AppResult<std::optional<std::string>> get_pref(AppState& state, const std::strin
 AppResult<void> set_pref(AppState& state, const std::string& key, const std::optional<std::string>& value) {
     ORLENTA_TRY(check_key(key));
     return with_main_connection(state, [&](db::Connection& conn) -> AppResult<void> {
-        if (!value) return delete_pref(conn, key);
+        if (!value) {
+            if (auto deleted = db::delete_setting(conn, key); !deleted)
+                return std::unexpected(db::to_app_error(deleted.error()));
+            return {};
+        }
         if (value->size() > kMaxPrefBytes) return std::unexpected(AppError::message("la preferencia es demasiado grande"));
         ORLENTA_TRY(check_json(*value));
         if (auto put = db::put_setting(conn, key, *value); !put) return std::unexpected(db::to_app_error(put.error()));

@@ -1,11 +1,7 @@
 import { useState } from "react";
 import { SettingsPageLayout } from "./SettingsPageLayout";
+import type { PageStatus } from "./pageStatus";
 import { SupportSection } from "./SupportSection";
-
-export interface PageStatus {
-  tone: "ok" | "error";
-  text: string;
-}
 
 // The page's busy flag and status line are shared by all its sections: while one works, the
 // others are disabled. The backup sections join "Soporte" here.

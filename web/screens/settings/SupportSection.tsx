@@ -4,7 +4,7 @@ import { secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
 import { saveDialog } from "../../windows/shellOps";
 import { fileStamp } from "./fileStamp";
-import type { PageStatus } from "./BackupsPage";
+import type { PageStatus } from "./pageStatus";
 
 interface Props {
   busy: boolean;
