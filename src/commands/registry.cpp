@@ -3,6 +3,7 @@
 #include "commands/about/register.hpp"
 #include "commands/bibles/bible_commands.hpp"
 #include "commands/church/church_commands.hpp"
+#include "commands/media/media_commands.hpp"
 #include "commands/overlays/overlay_commands.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
@@ -17,6 +18,7 @@ CommandTable build_command_table() {
     system::register_commands(table);
     songs::register_commands(table);
     services::register_commands(table);
+    media::register_commands(table);
     themes::register_commands(table);
     church::register_commands(table);
     overlays::register_commands(table);
