@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/log.hpp"
+#include "core/page_message.hpp"
 #include "core/permissions.hpp"
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
@@ -99,14 +100,13 @@ void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::
         reply->reject("origin not allowed");
         return;
     }
-    Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("token") || !message["token"].is_string() ||
-        message["token"].get<std::string>() != entry.token || !message.contains("cmd") || !message["cmd"].is_string()) {
-        reply->reject("invalid message");
+    auto message = read_page_message(text, entry.token);
+    if (!message) {
+        reply->reject(std::move(message).error());
         return;
     }
-    std::string command = message["cmd"].get<std::string>();
-    Json args = message.contains("args") && message["args"].is_object() ? message["args"] : Json::object();
+    std::string command = std::move(message->command);
+    Json args = std::move(message->args);
 
     constexpr std::string_view shell_prefix = "shell:";
     if (command.starts_with(shell_prefix)) {
@@ -118,6 +118,7 @@ void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::
     Request request;
     request.command = command;
     request.payload = std::move(args);
+    request.duplicated = std::move(message->duplicated);
     request.app = shared_from_this();
     request.reply = reply;
     std::weak_ptr<ShellApp> weak = shared_from_this();
