@@ -26,7 +26,7 @@ void log_client(std::string_view level, std::string_view message) {
 }
 
 AppResult<std::uint64_t> export_logs(AppHandle& app, const std::filesystem::path& path) {
-    auto count = backup::export_logs(app.log_dir(), path);
+    auto count = backup::export_logs(app.log_dir(), app.data_dir(), path);
     if (!count) return std::unexpected(to_app_error(count.error()));
     return *count;
 }
