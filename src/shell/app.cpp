@@ -13,14 +13,21 @@ namespace {
 
 std::string json_text(std::string_view text) { return Json(std::string(text)).dump(); }
 
-// The top frame's start-up script: the command port with the view's token and label.
+// The top frame's start-up script: the command port with the view's token and label. It runs
+// before any page script, so everything it uses is taken now and kept in its closure: a page
+// that later replaces JSON.stringify, postMessage or a prototype's toJSON never sees the token.
+// The envelope is written by hand because stringify would look up toJSON on it.
 std::string bridge_script(const WindowEntry& entry) {
     return "(() => {\n"
-           "  const port = window.webkit.messageHandlers.ipc;\n"
+           "  if (window.top !== window) return;\n"
+           "  const send = window.webkit.messageHandlers.ipc.postMessage.bind(window.webkit.messageHandlers.ipc);\n"
+           "  const stringify = JSON.stringify;\n"
            "  const token = " + json_text(entry.token) + ";\n"
+           "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
-           "    post: (cmd, args) => port.postMessage(JSON.stringify({ token, cmd, args })),\n"
+           "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
+           "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
            "  }) });\n"
            "})();";
 }
