@@ -1,6 +1,7 @@
 // The real program against hostile pages and awkward libraries: it keeps running, keeps the
 // user's songs, and stops on the red splash rather than half working.
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { exitCode, inPage as inPageOf, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
@@ -111,6 +112,93 @@ test("export_logs refuses the live library and the songs survive a restart", asy
   expectEqual(await countSongs(), 1, "songs after restart");
   expectEqual(await quit(), "0", "exit code");
 });
+
+test("page script that replaces the port's tools never sees the token", async () => {
+  await start();
+  await toConsole();
+  const result = await inPage(async (shell) => {
+    const seen = [];
+    const handler = window.webkit.messageHandlers.ipc;
+    const stringify = JSON.stringify;
+    const post = handler.postMessage;
+    JSON.stringify = (...args) => {
+      const text = stringify(...args);
+      seen.push(text);
+      return text;
+    };
+    Object.prototype.toJSON = function () {
+      seen.push(Object.keys(this).join(","));
+      return this;
+    };
+    try {
+      handler.postMessage = function (message) {
+        seen.push(String(message));
+        return post.call(this, message);
+      };
+    } catch {}
+    let answer;
+    try {
+      answer = await shell.invoke("count_songs", {});
+    } finally {
+      JSON.stringify = stringify;
+      delete Object.prototype.toJSON;
+      try {
+        handler.postMessage = post;
+      } catch {}
+    }
+    return { answer, seen: seen.join(" ") };
+  });
+  if (!result.ok) throw new Error(result.message);
+  expectEqual(result.value.answer, 1, "the call still works");
+  if (/token|[0-9a-f]{8}-[0-9a-f]{4}-/.test(result.value.seen)) throw new Error(`the page saw the token: ${result.value.seen}`);
+});
+
+test("a special folder pointed at the home folder does not open the home to pages", async () => {
+  expectEqual(await quit(), "0", "exit code");
+  const home = path.join(tmp, "home");
+  mkdirSync(path.join(home, ".ssh"), { recursive: true });
+  mkdirSync(path.join(home, "Vídeos"), { recursive: true });
+  writeFileSync(path.join(home, ".ssh/id_rsa"), "secreto");
+  writeFileSync(path.join(home, "Vídeos/clip.bin"), "video");
+  mkdirSync(path.join(tmp, "config"), { recursive: true });
+  writeFileSync(path.join(tmp, "config/user-dirs.dirs"), 'XDG_PICTURES_DIR="$HOME/"\nXDG_DOCUMENTS_DIR="$HOME/.local"\nXDG_VIDEOS_DIR="$HOME/Vídeos"\n');
+  await start({ HOME: home });
+  await toConsole();
+  const result = await inPage(async (_shell, files) => {
+    const statuses = [];
+    for (const file of files) statuses.push((await fetch("asset://localhost/" + encodeURIComponent(file))).status);
+    return statuses;
+  }, [path.join(home, ".ssh/id_rsa"), path.join(home, "Vídeos/clip.bin")]);
+  expectEqual(result, { ok: true, value: [403, 200] }, "statuses");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+// A library file made by the system's own SQLite, as another program would leave it.
+function writeLibrary(folder, sql) {
+  mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, "orlenta.db");
+  execFileSync("python3", ["-c", "import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.executescript(sys.argv[2]); c.close()", file, sql]);
+  return file;
+}
+
+for (const [what, sql, text] of [
+  ["a newer program's library", "CREATE TABLE songs (id INTEGER PRIMARY KEY); PRAGMA user_version = 999;",
+    "La biblioteca orlenta.db es de una versión más reciente de Orlenta (esquema 999). Actualiza Orlenta para abrirla; no se ha modificado nada."],
+  ["another program's database", "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);",
+    "El archivo orlenta.db no es una biblioteca de Orlenta; no se ha modificado nada."],
+]) {
+  test(`${what} stops boot on the red splash and stays unchanged`, async () => {
+    const home = path.join(tmp, what.replaceAll(" ", "-"));
+    const file = writeLibrary(path.join(home, "data/com.tamrisk.orlenta"), sql);
+    const before = readFileSync(file);
+    await start({ XDG_DATA_HOME: path.join(home, "data") });
+    expectEqual(await splashFailure(), { text, shown: false }, "splash");
+    await browser.deleteSession().catch(() => {});
+    browser = null;
+    await exitCode().catch(() => {});
+    expectEqual(readFileSync(file).equals(before), true, "file unchanged");
+  });
+}
 
 const ok = await runAll(reportPath, { before, after, file: "tests/e2e/hardening.e2e.mjs" });
 process.exit(ok ? 0 : 1);
