@@ -64,7 +64,7 @@ AppResult<Json> UpdaterHost::check(std::chrono::milliseconds timeout) {
     for (const auto& endpoint : config_.endpoints) {
         auto release = check_endpoint(endpoint, timeout);
         if (!release) {
-            log::error(kLogTarget, "update endpoint " + endpoint + " failed: " + release.error().detail);
+            log::error(kLogTarget, "update endpoint " + endpoint + " failed: " + log::escape_controls(release.error().detail));
             last = std::move(release).error();
             continue;
         }

@@ -76,7 +76,10 @@ TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
         {"Warn", "w", "[ui][ERROR] w\n"},
         {"INFO", "i", "[ui][ERROR] i\n"},
         {"", "", "[ui][ERROR] \n"},
-        {"error", "dos\nlíneas", "[ui][ERROR] dos\nlíneas\n"},
+        {"error", "dos\nlíneas", "[ui][ERROR] dos\\nlíneas\n"},
+        // A forged record stays inside the line it came in.
+        {"info", "x\r\n[2026-01-01][00:00:00][panic][ERROR] panicked at a\u0085\t\x7f\x01",
+         "[ui][INFO] x\\r\\n[2026-01-01][00:00:00][panic][ERROR] panicked at a\\u{85}\\t\\u{7f}\\u{1}\n"},
         {"info", std::string(5000, 'a'), "[ui][INFO] " + std::string(2000, 'a') + "\n"},
         {"info", emoji, "[ui][INFO] " + emoji.substr(0, 2000 * 4) + "\n"},
     };
@@ -95,6 +98,20 @@ TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
         at = found + c.expected.size();
     }
     EXPECT_EQ(at, text.size());
+}
+
+TEST_F(SystemCommands, RefusalsQuotingAPageStayOnOneLogLine) {
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    auto out = testing::call(table, app, "get_pref", Json{{"key", "a\n[2026-01-01][00:00:00][panic][ERROR] b"}}.dump());
+    log::stop();
+    log::set_console(true);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.text, "preferencia desconocida: a\n[2026-01-01][00:00:00][panic][ERROR] b");  // the page gets it whole
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(text.ends_with("[ipc][ERROR] preferencia desconocida: a\\n[2026-01-01][00:00:00][panic][ERROR] b\n")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 }  // namespace
