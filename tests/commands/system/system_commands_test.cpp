@@ -22,13 +22,19 @@ TEST_F(SystemCommands, OpenExternalOpensOnlyLinksUnderTheTwoBases) {
     const std::string source(config::kSourceCodePage);
     const std::vector<std::string> allowed = {
         site, site + "/", site + "?", site + "#", site + "/descargas?v=1#arriba", source, source + "/issues",
-        source + "/blob/main/THIRD_PARTY_LICENSES.md",
+        source + "/blob/main/THIRD_PARTY_LICENSES.md", source + "/blob/main/docs/Gu%C3%ADa%20r%C3%A1pida.md",
+        source + "/tree/main/./docs/../src", site + "/../x", source + "?q#/../../evil",
     };
     const std::vector<std::string> refused = {
         "", site + "x", site + ".evil.com", site + ":8080", site + "@evil.com", " " + site, site + " ",
         "HTTPS://orlenta.tamrisk.com", "http://orlenta.tamrisk.com", "https://Orlenta.tamrisk.com", source + "x", source + "/a&b", source + "/a|b",
         source + "/a b", source + "/50%", source + "/\"q\"", source + "/a\nb", source + "/a<b>", source + "/a^b",
         source + "/\x7f", "file:///etc/passwd", "javascript:alert(1)",
+        // Left through dot segments, plain or percent-encoded, or backslashes a browser reads as slashes.
+        source + "/../../evil/repo", source + "/..", source + "/issues/../../../evil", source + "/%2e%2e/%2E%2E/evil/repo",
+        source + "/.%2e/x", source + "/..\\..\\evil", source + "/%zz", source + "/%00",
+        // C1 control characters.
+        source + "/a\u0085b", site + "/\u009b31m",
     };
     for (const auto& link : allowed) {
         auto out = testing::call(table, app, "open_external", Json{{"url", link}}.dump());
