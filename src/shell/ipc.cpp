@@ -40,6 +40,8 @@ public:
 
     void reject(std::string error_text) override {
         if (answered_.exchange(true)) return;
+        // WebKit takes a C string: a NUL inside would cut the text short.
+        for (std::size_t at; (at = error_text.find('\0')) != std::string::npos;) error_text.replace(at, 1, "\\u{0}");
         post_to_main([reply = reply_, text = std::move(error_text)] {
             webkit_script_message_reply_return_error_message(reply, text.c_str());
         });
