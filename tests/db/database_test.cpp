@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "db/database.hpp"
 #include "db/schema.hpp"
 #include "support/fake_app.hpp"
+#include "support/plain_user.hpp"
 
 namespace orlenta::db {
 namespace {
@@ -193,28 +191,6 @@ TEST(OpenDatabase, RefusesFilesItMustNotWriteAndLeavesThemUnchanged) {
     EXPECT_TRUE(open_database(dir.path() / "empty.db").has_value());
 }
 
-// Runs `work` as a user that the file permissions apply to (root writes any file), in a child
-// process; answers what it returned.
-std::string as_plain_user(const std::function<std::string()>& work) {
-    if (geteuid() != 0) return work();
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return "pipe failed";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipe_fds[0]);
-        std::string out = setgid(65534) == 0 && setuid(65534) == 0 ? work() : "setuid failed";
-        (void)!write(pipe_fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(pipe_fds[0]);
-    waitpid(child, nullptr, 0);
-    return out;
-}
-
 TEST(OpenDatabase, AReadOnlyLibraryStopsBootInsteadOfFailingEverySave) {
     testing::TempDir dir;
     auto path = dir.path() / "orlenta.db";
@@ -224,7 +200,7 @@ TEST(OpenDatabase, AReadOnlyLibraryStopsBootInsteadOfFailingEverySave) {
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    std::string text = as_plain_user([&] {
+    std::string text = testing::as_plain_user([&] {
         auto conn = open_database(path);
         return conn ? std::string("opened") : conn.error().detail;
     });

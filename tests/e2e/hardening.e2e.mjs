@@ -1,7 +1,7 @@
 // The real program against hostile pages and awkward libraries: it keeps running, keeps the
 // user's songs, and stops on the red splash rather than half working.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { exitCode, inPage as inPageOf, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
@@ -88,6 +88,8 @@ test("a deeply nested message is refused and the program goes on", async () => {
   console.log(`nested ${result.value.depth} levels deep`);
   expectEqual(result.value.answer, "invalid message: recursion limit exceeded", "deep message");
   expectEqual(await countSongs(), 0, "the program still answers");
+  const named = await inPage((shell) => shell.invoke("count_songs\u0000evil", {}));
+  expectEqual(named, { ok: false, message: "Command count_songs\\u{0}evil not found" }, "a name with a NUL");
 });
 
 test("export_logs refuses the live library and the songs survive a restart", async () => {
@@ -106,6 +108,8 @@ test("export_logs refuses the live library and the songs survive a restart", asy
   expectEqual(relative, { ok: false, message: "La ruta elegida no es absoluta: registro.zip" }, "relative path");
   expectEqual(readFileSync(database).subarray(0, 15).toString(), "SQLite format 3", "library header");
   expectEqual(await quit(), "0", "exit code");
+  // Quitting closes the library, which folds the write-ahead log back into it.
+  expectEqual(existsSync(`${database}-wal`), false, "write-ahead log after quitting");
 
   await start();
   await toConsole();
