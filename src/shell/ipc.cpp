@@ -96,6 +96,8 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }
 
 void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::shared_ptr<Reply> reply) {
+    // The visible page has started: the hidden ones may load now.
+    if (!deferred_pages_.empty()) load_deferred_pages();
     // Only the top frame of our own pages knows the token; other origins are never answered.
     const char* uri = webkit_web_view_get_uri(entry.view);
     if (!uri || !g_str_has_prefix(uri, "orlenta://app/")) {
