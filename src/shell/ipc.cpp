@@ -114,6 +114,12 @@ void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::
 
     constexpr std::string_view shell_prefix = "shell:";
     if (command.starts_with(shell_prefix)) {
+        // Shell operations read their arguments here, so they refuse a repeated member here too.
+        if (!message->duplicated.empty()) {
+            const auto& key = *message->duplicated.begin();
+            reply->reject("invalid args `" + key + "` for command `" + command + "`: duplicate field in `" + key + "`");
+            return;
+        }
         shell_operation(entry, command.substr(shell_prefix.size()), args, std::move(reply));
         return;
     }
