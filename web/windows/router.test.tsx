@@ -66,9 +66,15 @@ describe("loadView", () => {
   });
 
   it("gives an empty view for a window whose module is not there", async () => {
-    const View = await loadView("identify");
-    const { container } = render(<View />);
-    expect(container).toBeEmptyDOMElement();
+    const load = viewTable.identify.load;
+    viewTable.identify.load = undefined;
+    try {
+      const View = await loadView("identify");
+      const { container } = render(<View />);
+      expect(container).toBeEmptyDOMElement();
+    } finally {
+      viewTable.identify.load = load;
+    }
   });
 });
 
