@@ -1,6 +1,7 @@
 #include "commands/registry.hpp"
 
 #include "commands/about/register.hpp"
+#include "commands/displays/register.hpp"
 #include "commands/services/register.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "commands/system/system_commands.hpp"
@@ -14,6 +15,7 @@ CommandTable build_command_table() {
     songs::register_commands(table);
     services::register_commands(table);
     about::register_commands(table);
+    displays::register_commands(table);
     updater::register_commands(table);
     return table;
 }

@@ -7,6 +7,7 @@
 #include "shell/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"
+#include "shell/window_placement.hpp"
 
 namespace orlenta::shell {
 namespace {
@@ -200,7 +201,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
         gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.center) gtk_window_set_position(entry->window, GTK_WIN_POS_CENTER);
-    if (config.x && config.y) gtk_window_move(entry->window, *config.x, *config.y);
+    if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     if (config.transparent) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
@@ -222,6 +223,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (config.hide_cursor) hide_pointer(content);
 
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
 #ifdef ORLENTA_DEBUG
@@ -261,6 +263,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
         if (fullscreen_monitor && config.fullscreen_monitor)
             gtk_window_fullscreen_on_monitor(raw->window, gtk_widget_get_screen(window),
                                              static_cast<int>(*config.fullscreen_monitor));
+        if (config.fullscreen) fullscreen_where_placed(*raw);
     } else {
         gtk_widget_show(view);
     }
@@ -387,12 +390,41 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     case WindowCommand::Focus: gtk_window_present(entry.window); break;
     case WindowCommand::Maximize: gtk_window_maximize(entry.window); break;
     case WindowCommand::Close: {
-        // Queued: the caller does not wait for the window to go.
+        // Queued: the caller does not wait for the window to go. A newer window that has taken
+        // the label by then is not the one asked to close.
         auto self = shared_from_this();
-        post_to_main([self, label = entry.label] { self->destroy_window(label); });
+        post_to_main([self, label = entry.label, serial = entry.serial] {
+            auto it = self->windows_.find(label);
+            if (it != self->windows_.end() && it->second->serial == serial) self->destroy_window(label);
+        });
         break;
     }
+    case WindowCommand::Destroy: destroy_window(std::string(entry.label)); break;
+    case WindowCommand::FullscreenOn: fullscreen_where_placed(entry); break;
+    case WindowCommand::FullscreenOff: gtk_window_unfullscreen(entry.window); break;
     }
+}
+
+AppResult<void> ShellApp::on_window(std::string_view label, const std::function<void(WindowEntry&)>& work) {
+    AppResult<void> result = std::unexpected(AppError::framework("el programa se está cerrando"));
+    run_on_main([&] {
+        auto it = windows_.find(label);
+        if (it == windows_.end()) {
+            result = std::unexpected(AppError::framework("window not found"));
+            return;
+        }
+        work(*it->second);
+        result = {};
+    });
+    return result;
+}
+
+AppResult<void> ShellApp::move_window(std::string_view label, int x, int y) {
+    return on_window(label, [&](WindowEntry& entry) { move_window_logical(entry, x, y); });
+}
+
+AppResult<void> ShellApp::resize_window(std::string_view label, int width, int height) {
+    return on_window(label, [&](WindowEntry& entry) { resize_window_logical(entry, width, height); });
 }
 
 AppResult<void> ShellApp::window_command(std::string_view label, WindowCommand command) {

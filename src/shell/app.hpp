@@ -59,6 +59,8 @@ public:
     std::vector<std::string> window_labels() override;
     AppResult<void> create_window(const WindowConfig& config) override;
     AppResult<void> window_command(std::string_view label, WindowCommand command) override;
+    AppResult<void> move_window(std::string_view label, int x, int y) override;
+    AppResult<void> resize_window(std::string_view label, int width, int height) override;
     AppResult<std::vector<MonitorInfo>> monitors() override;
     AppResult<void> open_uri(std::string_view uri) override;
 
@@ -78,6 +80,8 @@ public:
 private:
     AppResult<void> create_window_on_main(const WindowConfig& config);
     void apply_command(WindowEntry& entry, WindowCommand command);
+    // Runs work on the main thread with the window of that label, or fails when there is none.
+    AppResult<void> on_window(std::string_view label, const std::function<void(WindowEntry&)>& work);
     void shell_operation(WindowEntry& entry, const std::string& op, const Json& args, std::shared_ptr<Reply> reply);
     void window_operation(WindowEntry& entry, const std::string& op, const Json& args, const std::shared_ptr<Reply>& reply);
     void request_close(WindowEntry& entry);
