@@ -160,7 +160,14 @@ WebKitWebContext* ShellApp::ensure_context() {
     return web_context_.get();
 }
 
+void ShellApp::on_monitors_changed() {
+    for (auto& [label, entry] : windows_) follow_monitors(*entry);
+}
+
 void ShellApp::on_activate() {
+    auto monitors_changed = +[](GdkDisplay*, GdkMonitor*, ShellApp* self) { self->on_monitors_changed(); };
+    g_signal_connect(gdk_display_get_default(), "monitor-removed", G_CALLBACK(monitors_changed), this);
+    g_signal_connect(gdk_display_get_default(), "monitor-added", G_CALLBACK(monitors_changed), this);
     g_set_application_name(context_.package.product_name.c_str());
     gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
@@ -401,7 +408,10 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     }
     case WindowCommand::Destroy: destroy_window(std::string(entry.label)); break;
     case WindowCommand::FullscreenOn: fullscreen_where_placed(entry); break;
-    case WindowCommand::FullscreenOff: gtk_window_unfullscreen(entry.window); break;
+    case WindowCommand::FullscreenOff:
+        entry.fills_monitor = false;
+        gtk_window_unfullscreen(entry.window);
+        break;
     }
 }
 

@@ -87,6 +87,7 @@ private:
     void request_close(WindowEntry& entry);
     void deliver_event(WindowEntry& entry, std::string_view event, const std::string& payload_json);
     void on_activate();
+    void on_monitors_changed();
     WebKitWebContext* ensure_context();
 
     AppContext context_;

@@ -25,6 +25,8 @@ struct WindowEntry {
     std::set<std::string, std::less<>> listened;  // events the page listens for
     GdkWindowState state = GdkWindowState(0);
     std::optional<GdkPoint> placed;  // the last position asked for, logical pixels
+    bool fills_monitor = false;      // full screen on the monitor under `placed`
+    bool hidden_off_monitor = false; // hidden by the shell while that monitor is gone
     // The last button press on the view: where a window drag starts.
     guint press_button = 1;
     gint press_x = 0, press_y = 0;

@@ -5,6 +5,15 @@
 namespace orlenta::shell {
 namespace {
 
+bool on_some_monitor(GdkDisplay* display, GdkPoint at) {
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+        if (at.x >= area.x && at.x < area.x + area.width && at.y >= area.y && at.y < area.y + area.height) return true;
+    }
+    return false;
+}
+
 int monitor_number_at(GdkDisplay* display, int x, int y) {
     GdkMonitor* wanted = gdk_display_get_monitor_at_point(display, x, y);
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
@@ -19,7 +28,23 @@ void move_window_logical(WindowEntry& entry, int x, int y) {
     gtk_window_move(entry.window, x, y);
 }
 
+void follow_monitors(WindowEntry& entry) {
+    if (!entry.fills_monitor || !entry.placed) return;
+    GtkWidget* widget = GTK_WIDGET(entry.window);
+    bool present = on_some_monitor(gtk_widget_get_display(widget), *entry.placed);
+    if (!present && !entry.hidden_off_monitor && gtk_widget_get_visible(widget)) {
+        entry.hidden_off_monitor = true;
+        gtk_widget_hide(widget);
+    } else if (present && entry.hidden_off_monitor) {
+        entry.hidden_off_monitor = false;
+        gtk_window_move(entry.window, entry.placed->x, entry.placed->y);
+        gtk_widget_show(widget);
+        fullscreen_where_placed(entry);
+    }
+}
+
 void fullscreen_where_placed(WindowEntry& entry) {
+    entry.fills_monitor = true;
     GtkWidget* widget = GTK_WIDGET(entry.window);
     GdkPoint at{};
     if (entry.placed) {

@@ -16,6 +16,11 @@ void move_window_logical(WindowEntry& entry, int x, int y);
 // one); the window manager is told which monitor, so it does not pick the focused one.
 void fullscreen_where_placed(WindowEntry& entry);
 
+// A window full screen on a monitor that has gone is hidden at once, before the window manager
+// can move it onto another monitor (the console's); the display code then decides what to do
+// with it. When its monitor is back before that, it is shown there again.
+void follow_monitors(WindowEntry& entry);
+
 // A window that is not resizable keeps its web view's size request as its size: both change.
 void resize_window_logical(WindowEntry& entry, int width, int height);
 

@@ -207,7 +207,15 @@ test("monitor 2 off closes its output with the notice; back on, the marked outpu
   await box.click();
   await waitFor(async () => (await rows())[1]?.marked, "Abrir al iniciar ticked");
   projector(false);
-  await waitFor(() => xWindows(OUTPUT_TITLE).length === 0, "the output to close", 10000);
+  // Until the watcher closes it, the output never shows on the console's monitor.
+  const places = [];
+  await waitFor(() => {
+    const found = xWindows(OUTPUT_TITLE);
+    places.push(...found.map((w) => `${w.x},${w.y} ${w.width}x${w.height}`));
+    return found.length === 0;
+  }, "the output to close", 10000, 20);
+  const elsewhere = places.filter((place) => place !== "1920,0 1920x1080");
+  if (elsewhere.length) throw new Error(`the output showed at ${[...new Set(elsewhere)].join(", ")} before closing`);
   await waitFor(async () => (await toasts()).includes(LOST), "the disconnection notice", 10000);
   await waitFor(async () => (await rows()).length === 2, "two monitors on the page", 10000);
   await shot("projector-unplugged");
