@@ -28,7 +28,8 @@ function projector(on) {
   else x11("xrandr", "--output", "DUMMY1", "--off");
 }
 
-// The X windows with that exact title: position and size on the root window, and their state.
+// The X windows with that exact title that are on the screen: position and size on the root
+// window, and their state.
 function xWindows(title) {
   let ids = [];
   try {
@@ -51,6 +52,15 @@ function xWindows(title) {
       state: x11("xprop", "-id", id, "_NET_WM_STATE"),
     };
   });
+}
+
+// Whether a window with that title exists at all, shown or hidden.
+function xWindowExists(title) {
+  try {
+    return x11("xdotool", "search", "--name", `^${title}$`).trim() !== "";
+  } catch {
+    return false;
+  }
 }
 
 async function onMonitor2(title, what) {
@@ -193,8 +203,11 @@ test("Identificar shows 2 over monitor 2 and goes away by itself after 2.5 s", a
   // Clicked twice quickly: the first overlay is replaced, never an error, and the last one
   // closes 2.5 s after its own creation.
   await rowButton(1, "Identificar");
-  await rowButton(1, "Identificar");
   const second = Date.now();
+  await rowButton(1, "Identificar");
+  // The row's buttons wait while the command runs: enabled again, the new overlay is there.
+  const identify = await browser.$('(//li[@data-testid="display-row"])[2]//button[normalize-space()="Identificar"]');
+  await identify.waitForEnabled({ timeout: 5000 });
   await onMonitor2(IDENTIFY_TITLE, "the second identify window");
   expectEqual(xWindows(IDENTIFY_TITLE).length, 1, "identify windows");
   await waitFor(() => xWindows(IDENTIFY_TITLE).length === 0, "the second identify window to close", 10000);
@@ -212,7 +225,7 @@ test("monitor 2 off closes its output with the notice; back on, the marked outpu
   await waitFor(() => {
     const found = xWindows(OUTPUT_TITLE);
     places.push(...found.map((w) => `${w.x},${w.y} ${w.width}x${w.height}`));
-    return found.length === 0;
+    return !xWindowExists(OUTPUT_TITLE);
   }, "the output to close", 10000, 20);
   const elsewhere = places.filter((place) => place !== "1920,0 1920x1080");
   if (elsewhere.length) throw new Error(`the output showed at ${[...new Set(elsewhere)].join(", ")} before closing`);
@@ -231,7 +244,7 @@ test("monitor 2 off closes its output with the notice; back on, the marked outpu
 test("the program survives twenty unplug and plug cycles with the output live", async () => {
   for (let cycle = 1; cycle <= 20; cycle++) {
     projector(false);
-    await waitFor(() => xWindows(OUTPUT_TITLE).length === 0, `the output to close (cycle ${cycle})`, 10000);
+    await waitFor(() => !xWindowExists(OUTPUT_TITLE), `the output to close (cycle ${cycle})`, 10000);
     projector(true);
     await onMonitor2(OUTPUT_TITLE, `the output to reopen (cycle ${cycle})`);
   }
