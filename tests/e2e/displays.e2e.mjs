@@ -157,6 +157,14 @@ test("the displays page lists the three monitors in order, the first one as Prin
     "rows",
   );
   await shot("displays-page");
+  // The title bar's quick menu lists the same monitors in the same order.
+  await press("header", "Salidas");
+  const items = await waitFor(async () => {
+    const found = await browser.execute(() => Array.from(document.querySelectorAll('[role="menuitem"]')).map((item) => item.textContent));
+    return found.length ? found : null;
+  }, "the Salidas menu");
+  expectEqual(items, ["DUMMY01920×1080", "DUMMY11920×1080", "DUMMY21920×1080"], "menu items");
+  await press("header", "Salidas");
 });
 
 test("Abrir salida puts a full-screen black window on monitor 2, above the others", async () => {
