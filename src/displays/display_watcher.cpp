@@ -1,6 +1,5 @@
 #include "displays/display_watcher.hpp"
 
-
 #include "base/executor.hpp"
 #include "base/log.hpp"
 #include "displays/monitors.hpp"

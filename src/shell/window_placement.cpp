@@ -36,16 +36,20 @@ void follow_monitors(WindowEntry& entry) {
         entry.hidden_off_monitor = true;
         gtk_widget_hide(widget);
     } else if (present && entry.hidden_off_monitor) {
-        entry.hidden_off_monitor = false;
         gtk_window_move(entry.window, entry.placed->x, entry.placed->y);
-        gtk_widget_show(widget);
-        fullscreen_where_placed(entry);
+        fullscreen_where_placed(entry);  // shows it again
     }
 }
 
 void fullscreen_where_placed(WindowEntry& entry) {
     entry.fills_monitor = true;
     GtkWidget* widget = GTK_WIDGET(entry.window);
+    // Placed again on purpose (the display code moves an output whose monitor changed): a
+    // window hidden while its monitor was away is shown where it now belongs.
+    if (entry.hidden_off_monitor) {
+        entry.hidden_off_monitor = false;
+        gtk_widget_show(widget);
+    }
     GdkPoint at{};
     if (entry.placed) {
         at = *entry.placed;

@@ -249,6 +249,21 @@ test("monitor 2 off closes its output with the notice; back on, the marked outpu
   await waitFor(async () => (await rows()).find((row) => row.text.includes("DUMMY1"))?.buttons.includes("Cerrar salida"), "Cerrar salida again");
 });
 
+test("monitor 2 moved to the far right takes its output along, full screen, without a notice", async () => {
+  const notices = (await toasts()).filter((text) => text === LOST).length;
+  x11("xrandr", "--output", "DUMMY1", "--right-of", "DUMMY2");
+  const moved = await waitFor(() => {
+    const [window] = xWindows(OUTPUT_TITLE);
+    return window && window.x === 5760 && window.width === 1920 && window.height === 1080 ? window : null;
+  }, "the output to follow its monitor", 15000);
+  if (!moved.state.includes("_NET_WM_STATE_FULLSCREEN")) throw new Error(`not full screen after the move: ${moved.state}`);
+  x11("xrandr", "--output", "DUMMY1", "--right-of", "DUMMY0");
+  await onMonitor2(OUTPUT_TITLE, "the output back with its monitor");
+  // Earlier notices may expire meanwhile; none is added.
+  const after = (await toasts()).filter((text) => text === LOST).length;
+  if (after > notices) throw new Error("a move was reported as a disconnection");
+});
+
 test("the program survives twenty unplug and plug cycles with the output live", async () => {
   for (let cycle = 1; cycle <= 20; cycle++) {
     projector(false);
