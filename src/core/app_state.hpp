@@ -6,15 +6,13 @@
 
 #include "base/locked.hpp"
 #include "db/sqlite.hpp"
+#include "domain/monitor_entry.hpp"
 
 namespace orlenta {
 
-// One open output window: the monitor it shows. Filled in by the display code.
-struct OpenOutput {
-    std::string monitor_key;
-    std::string monitor_name;
-    std::uint64_t monitor_index = 0;
-};
+// One open output window: the monitor it was opened for, copied whole. The display watcher
+// updates the geometry when the monitor moves; key and name stay.
+using OpenOutput = MonitorEntry;
 
 struct AppState {
     Locked<std::optional<db::Connection>> db;

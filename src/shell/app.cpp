@@ -8,6 +8,7 @@
 #include "shell/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"
+#include "shell/window_placement.hpp"
 
 namespace orlenta::shell {
 namespace {
@@ -170,7 +171,14 @@ WebKitWebContext* ShellApp::ensure_context() {
     return web_context_.get();
 }
 
+void ShellApp::on_monitors_changed() {
+    for (auto& [label, entry] : windows_) follow_monitors(*entry);
+}
+
 void ShellApp::on_activate() {
+    auto monitors_changed = +[](GdkDisplay*, GdkMonitor*, ShellApp* self) { self->on_monitors_changed(); };
+    g_signal_connect(gdk_display_get_default(), "monitor-removed", G_CALLBACK(monitors_changed), this);
+    g_signal_connect(gdk_display_get_default(), "monitor-added", G_CALLBACK(monitors_changed), this);
     g_set_application_name(context_.package.product_name.c_str());
     gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
@@ -236,7 +244,6 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
         gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
-    if (config.x && config.y) gtk_window_move(gtk_window, *config.x, *config.y);
     if (config.transparent) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
@@ -257,7 +264,7 @@ GdkMonitor* place_on_fullscreen_monitor(GtkWindow* window, const WindowConfig& c
 }
 
 // The page's command port: the "ipc" message handler and the start-up script that exposes it.
-void add_command_port(WindowEntry& entry) {
+void add_command_port(WindowEntry& entry, bool hide_cursor) {
     entry.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = entry.content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
@@ -266,6 +273,7 @@ void add_command_port(WindowEntry& entry) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (hide_cursor) hide_pointer(content);
 }
 
 // The web view, with its settings and background, put in the window.
@@ -318,6 +326,7 @@ void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* f
         if (fullscreen_monitor && config.fullscreen_monitor)
             gtk_window_fullscreen_on_monitor(entry.window, gtk_widget_get_screen(window),
                                              static_cast<int>(*config.fullscreen_monitor));
+        if (config.fullscreen) fullscreen_where_placed(entry);
     } else {
         gtk_widget_show(GTK_WIDGET(entry.view));
     }
@@ -342,8 +351,9 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, Page
     GtkWidget* window = gtk_application_window_new(app_.get());
     entry->window = GTK_WINDOW(window);
     configure_window(window, config);
+    if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
-    add_command_port(*entry);
+    add_command_port(*entry, config.hide_cursor);
     add_web_view(*entry, config, web_context_.get(), options_.automation);
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);
@@ -473,12 +483,44 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     case WindowCommand::Focus: gtk_window_present(entry.window); break;
     case WindowCommand::Maximize: gtk_window_maximize(entry.window); break;
     case WindowCommand::Close: {
-        // Queued: the caller does not wait for the window to go.
+        // Queued: the caller does not wait for the window to go. A newer window that has taken
+        // the label by then is not the one asked to close.
         auto self = shared_from_this();
-        post_to_main([self, label = entry.label] { self->destroy_window(label); });
+        post_to_main([self, label = entry.label, serial = entry.serial] {
+            auto it = self->windows_.find(label);
+            if (it != self->windows_.end() && it->second->serial == serial) self->destroy_window(label);
+        });
         break;
     }
+    case WindowCommand::Destroy: destroy_window(std::string(entry.label)); break;
+    case WindowCommand::FullscreenOn: fullscreen_where_placed(entry); break;
+    case WindowCommand::FullscreenOff:
+        entry.fills_monitor = false;
+        gtk_window_unfullscreen(entry.window);
+        break;
     }
+}
+
+AppResult<void> ShellApp::on_window(std::string_view label, const std::function<void(WindowEntry&)>& work) {
+    AppResult<void> result = std::unexpected(AppError::framework("el programa se está cerrando"));
+    run_on_main([&] {
+        auto it = windows_.find(label);
+        if (it == windows_.end()) {
+            result = std::unexpected(AppError::framework("window not found"));
+            return;
+        }
+        work(*it->second);
+        result = {};
+    });
+    return result;
+}
+
+AppResult<void> ShellApp::move_window(std::string_view label, int x, int y) {
+    return on_window(label, [&](WindowEntry& entry) { move_window_logical(entry, x, y); });
+}
+
+AppResult<void> ShellApp::resize_window(std::string_view label, int width, int height) {
+    return on_window(label, [&](WindowEntry& entry) { resize_window_logical(entry, width, height); });
 }
 
 AppResult<void> ShellApp::window_command(std::string_view label, WindowCommand command) {

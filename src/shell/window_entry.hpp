@@ -1,6 +1,7 @@
 #pragma once
 // One window of the shell with its web view. Main thread only.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -24,6 +25,9 @@ struct WindowEntry {
     std::string token;  // known only to the top frame's start-up script
     std::set<std::string, std::less<>> listened;  // events the page listens for
     GdkWindowState state = GdkWindowState(0);
+    std::optional<GdkPoint> placed;  // the last position asked for, logical pixels
+    bool fills_monitor = false;      // full screen on the monitor under `placed`
+    bool hidden_off_monitor = false; // hidden by the shell while that monitor is gone
     // The last button press on the view: where a window drag starts.
     guint press_button = 1;
     gint press_x = 0, press_y = 0;

@@ -55,7 +55,7 @@ TEST_F(SystemCommands, QuitClosesProjectionWindowsThenExits) {
     auto out = testing::call(table, app, "quit_app");
     EXPECT_EQ(out.text, "null");
     std::vector<std::pair<std::string, WindowCommand>> expected = {
-        {"output-00aa", WindowCommand::Close}, {"identify-1", WindowCommand::Close}, {"output-ff00", WindowCommand::Close}};
+        {"output-00aa", WindowCommand::Destroy}, {"identify-1", WindowCommand::Destroy}, {"output-ff00", WindowCommand::Destroy}};
     EXPECT_EQ(app.window_commands, expected);
     EXPECT_EQ(app.exit_code, 0);
 }
