@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { BiblesScreen } from "../screens/bibles/BiblesScreen";
 import { LiveView } from "../screens/live/LiveView";
 import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
@@ -17,6 +18,7 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  bibles: BiblesScreen,
   services: ServicesScreen,
   settings: SettingsScreen,
   songs: SongsScreen,
