@@ -68,13 +68,13 @@ function SliceControls({ mode }: { mode: SliceMode }) {
     <fieldset className="space-y-2 rounded-lg border border-white/10 p-3 text-xs text-zinc-300">
       <legend className="px-1 text-[11px] font-semibold text-zinc-400">Dividir en diapositivas</legend>
       <div className="flex items-center gap-2">
-        <label className="flex items-center gap-1.5">
+        <label className="flex items-center gap-1.5 whitespace-nowrap">
           <input type="radio" name="slice-mode" checked={byVerses} onChange={() => setMode({ kind: "verses", count: DEFAULT_COUNT })} />
           Por versículos
         </label>
         <select
           aria-label="Versículos por diapositiva"
-          className={`${selectClass} w-16 py-1`}
+          className={selectClass.replace("w-full", "w-20")}
           disabled={!byVerses}
           value={byVerses ? mode.count : DEFAULT_COUNT}
           onChange={(event) => setMode({ kind: "verses", count: Number(event.target.value) })}
@@ -88,7 +88,7 @@ function SliceControls({ mode }: { mode: SliceMode }) {
         <span>por diapositiva</span>
       </div>
       <div className="flex items-center gap-2">
-        <label className="flex items-center gap-1.5">
+        <label className="flex items-center gap-1.5 whitespace-nowrap">
           <input type="radio" name="slice-mode" checked={!byVerses} onChange={() => setMode({ kind: "length", maxChars: DEFAULT_MAX_CHARS })} />
           Por longitud
         </label>
@@ -178,7 +178,11 @@ export function PassagePanel() {
             {error}
           </p>
         ) : (
-          slides.length > 0 && <SlidePreviewStrip slides={slides} index={index} onIndex={setIndex} />
+          slides.length > 0 && (
+            <div className="max-w-3xl">
+              <SlidePreviewStrip slides={slides} index={index} onIndex={setIndex} />
+            </div>
+          )
         )}
       </div>
     </section>

@@ -57,7 +57,7 @@ export function TranslationsDialog({ onClose }: { onClose(): void }) {
 
   return (
     <ModalFrame title="Traducciones" onClose={onClose} wide>
-      <div className="space-y-4 p-5">
+      <div className="space-y-4">
         <section aria-label="Instaladas" className="space-y-2">
           <h3 className="text-[11px] font-semibold uppercase tracking-wide text-zinc-500">Instaladas</h3>
           {translations.length === 0 ? (
