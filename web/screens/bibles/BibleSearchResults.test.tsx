@@ -9,7 +9,7 @@ vi.mock("../../shell", () => import("../../test/shellMock"));
 
 const initial = bibleStore.getState();
 const JOHN_3_16 = [{ chapter: 3, verse: 16, endChapter: 3, endVerse: 16 }];
-const reference = (label: string, verses: number): BibleSearchResult => ({
+const reference = (label: string, verses: number): Extract<BibleSearchResult, { kind: "reference" }> => ({
   kind: "reference",
   book: 43,
   bookName: "Juan",
