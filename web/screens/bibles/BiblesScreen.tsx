@@ -58,6 +58,12 @@ export function BiblesScreen() {
     <div className="flex h-full min-h-0">
       <aside aria-label="Buscar pasaje" className="flex w-80 shrink-0 flex-col gap-3 border-r border-white/10 p-4 min-[1280px]:w-95">
         <TranslationBar onManage={() => setManaging(true)} />
+        {/* Only a load that never succeeded leaves the selectors empty; say why. */}
+        {failure && !loaded && (
+          <p role="alert" className="text-xs text-red-400">
+            {failure}
+          </p>
+        )}
         <input
           type="search"
           className={inputClass}
