@@ -18,11 +18,11 @@ function ReferenceAnswer({ result, translation }: { result: Extract<BibleSearchR
       ) : (
         <ol className="space-y-1.5">
           {result.verses.slice(0, REFERENCE_VERSES_SHOWN).map((verse) => (
-            <li key={`${verse.chapter}:${verse.verse}`} className="text-xs text-zinc-300">
+            <li key={`${verse.chapter}:${verse.verse}`} className="line-clamp-2 text-xs text-zinc-300">
               <span className="mr-1 font-mono text-[10px] text-zinc-500">
                 {verse.chapter}:{verse.verse}
               </span>
-              <span className="line-clamp-2">{verse.text}</span>
+              {verse.text}
             </li>
           ))}
         </ol>
