@@ -39,9 +39,11 @@ std::expected<std::string, std::string> read_song_file(const std::filesystem::pa
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) return std::unexpected(ec.message());
-    if (size > max_bytes)
-        return std::unexpected("el archivo supera el tamaño máximo de " + std::to_string(max_bytes / (1024 * 1024)) +
-                               " MB");
+    if (size > max_bytes) {
+        constexpr std::uintmax_t kMiB = 1024 * 1024;
+        auto limit = max_bytes >= kMiB ? std::to_string(max_bytes / kMiB) + " MB" : std::to_string(max_bytes) + " bytes";
+        return std::unexpected("el archivo es demasiado grande (más de " + limit + ")");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(std::error_code(errno, std::generic_category()).message());
     std::string bytes(size, '\0');
