@@ -42,7 +42,10 @@ inline void expect_song(const import_engine::ImportItem& item, const ExpectedSon
     EXPECT_EQ(song->authors, expected.authors);
     EXPECT_EQ(song->verse_order, expected.verse_order);
     auto codes = lyrics::block_order_codes(song->blocks);
-    ASSERT_EQ(song->blocks.size(), expected.blocks.size());
+    std::string got;
+    for (std::size_t i = 0; i < song->blocks.size(); ++i)
+        got += codes[i] + " \"" + song->blocks[i].lines.front() + "\" " + std::to_string(song->blocks[i].lines.size()) + "\n";
+    ASSERT_EQ(song->blocks.size(), expected.blocks.size()) << got;
     for (std::size_t i = 0; i < expected.blocks.size(); ++i) {
         EXPECT_EQ(codes[i], expected.blocks[i].code) << "block " << i;
         EXPECT_EQ(song->blocks[i].lines.front(), expected.blocks[i].first_line) << "block " << i;
