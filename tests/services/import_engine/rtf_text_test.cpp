@@ -101,7 +101,7 @@ TEST_F(TextFiles, ReadsEasyWorshipRtfLyrics) {
     testing::expect_songs(read_folder(), {
         {"song1", {}, {{"v1", "Amazing grace how sweet the sound,", 4}, {"v2", "T'was grace that taught my heart to fear,", 4}, {"v3", "Through many dangers, toil and snares,", 4}, {"v4", "When we've been there ten thousand years", 4}}, {}},
         {"song2", {}, {{"c1", "O the beautiful garden, the garden of prayer,", 4}, {"v1", "There's a garden where Jesus is waiting,", 4}, {"v2", "There's a garden where Jesus is waiting,", 4}, {"v3", "There's a garden where Jesus is waiting,", 4}}, {}},
-        // \\uN escapes with their substitutes (ø, å, æ); an unnumbered "Chorus" counts on.
+        // Unicode escapes with their substitutes (ø, å, æ); an unnumbered "Chorus" counts on.
         {"song3", {}, {{"v1", "Vi pløjed og vi så'de", 8}, {"c1", "Alle gode gaver", 4}, {"v2", "Han er jo den, hvis vilje", 8}, {"c2", "Alle gode gaver", 4}, {"v3", "Ja, tak, du kære Fader,", 8}, {"c3", "Alle gode gaver", 4}}, {}},
     });
 }
