@@ -1,6 +1,7 @@
 #include "services/import_engine/import_run.hpp"
 
 #include <span>
+#include <thread>
 
 #include "db/song_import_repo.hpp"
 #include "db/song_repo.hpp"
@@ -79,9 +80,19 @@ AppResult<SongImportReport> store_items(AppState& state, SongSource source, cons
             return stored;
         }));
         if (hooks.on_lock_released) hooks.on_lock_released(held);
+        // std::mutex lets the releasing thread take it straight back; step aside so that a
+        // command waiting for the library gets it between chunks.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
         if (hooks.on_progress) hooks.on_progress(items.size() - rest.size(), items.size());
     }
-    ORLENTA_TRY(with_main_connection(state, [&](db::Connection& conn) { return finish_run(conn, report, path); }));
+    Clock::duration held{};
+    ORLENTA_TRY(with_main_connection(state, [&](db::Connection& conn) {
+        auto locked_at = Clock::now();
+        auto finished = finish_run(conn, report, path);
+        held = Clock::now() - locked_at;
+        return finished;
+    }));
+    if (hooks.on_lock_released) hooks.on_lock_released(held);
     return report;
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::size_t kImportChunkSize = 25;
 struct ImportRunHooks {
     // After each stored chunk, once the lock is released.
     std::function<void(std::uint64_t done, std::uint64_t total)> on_progress;
-    // How long each chunk held the lock (for measurements).
+    // How long each hold of the lock lasted: one per chunk, then one for the log row and the index
+    // upkeep at the end (for measurements).
     std::function<void(std::chrono::steady_clock::duration held)> on_lock_released;
 };
 

@@ -258,10 +258,7 @@ ImportItem read_openlyrics_file(const std::filesystem::path& path) {
 }
 
 ImportResult<std::vector<ImportItem>> OpenLyricsReader::read() {
-    std::vector<ImportItem> items;
-    items.reserve(paths_.size());
-    for (const auto& path : paths_) items.push_back(read_openlyrics_file(path));
-    return items;
+    return read_files_in_parallel<ImportItem>(paths_, read_openlyrics_file);
 }
 
 }  // namespace orlenta::import_engine

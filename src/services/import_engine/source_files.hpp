@@ -1,11 +1,13 @@
 #pragma once
 // Reading the files of a song library: whole-file reads with a size cap, file stems as titles,
 // and the two text encodings the readers accept.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orlenta::import_engine {
@@ -34,5 +36,23 @@ std::string lossy_utf8(std::string_view bytes);
 // their paths. Entries that are folders or cannot be inspected are skipped.
 std::expected<std::vector<std::filesystem::path>, std::string> list_files_with_extensions(
     const std::filesystem::path& folder, const std::vector<std::string_view>& extensions);
+
+// read_one(path) for every path, on a few threads; the results keep the order of `paths`.
+// read_one must not throw and must share nothing between calls.
+template <class Result, class ReadOne>
+std::vector<Result> read_files_in_parallel(const std::vector<std::filesystem::path>& paths, ReadOne read_one) {
+    std::vector<Result> results(paths.size());
+    std::size_t threads = std::min<std::size_t>({8, std::max(1u, std::thread::hardware_concurrency()), (paths.size() + 63) / 64});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < paths.size(); ++i) results[i] = read_one(paths[i]);
+        return results;
+    }
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::size_t i = t; i < paths.size(); i += threads) results[i] = read_one(paths[i]);
+        });
+    return results;
+}
 
 }  // namespace orlenta::import_engine

@@ -21,10 +21,7 @@ ImportItem read_text_file(const std::filesystem::path& path) {
 }
 
 ImportResult<std::vector<ImportItem>> TextFilesReader::read() {
-    std::vector<ImportItem> items;
-    items.reserve(paths_.size());
-    for (const auto& path : paths_) items.push_back(read_text_file(path));
-    return items;
+    return read_files_in_parallel<ImportItem>(paths_, read_text_file);
 }
 
 }  // namespace orlenta::import_engine
