@@ -114,6 +114,20 @@ describe("SongImportDialog", () => {
     expect(onImported).not.toHaveBeenCalled();
   });
 
+  it("still refreshes the list when closed while the import runs", async () => {
+    const user = userEvent.setup();
+    const run = deferred<SongImportReport>();
+    answerCommands({ detect_import: { source: "open_lyrics" }, import_library: () => run.promise });
+    open.mockResolvedValue("/x");
+    const onImported = vi.fn();
+    const { unmount } = render(<SongImportDialog onClose={() => {}} onImported={onImported} />);
+    await user.click(screen.getByRole("button", { name: "Elegir carpeta…" }));
+    await user.click(await screen.findByRole("button", { name: "Importar" }));
+    unmount();
+    await act(async () => run.resolve(report({ total: 1, imported: 1 })));
+    expect(onImported).toHaveBeenCalledTimes(1);
+  });
+
   it("shows an empty library as three zeros without a list", async () => {
     const user = userEvent.setup();
     answerCommands({ detect_import: { source: "open_lp" }, import_library: report({ source: "open_lp" }) });
