@@ -1,6 +1,8 @@
-// The console's start-up work that needs the library database. The themes, church profile and
-// outputs modules put their loaders here as they land.
+// The console's start-up work that needs the library database. The outputs module puts its
+// loader here as it lands.
+import { churchStore } from "./churchStore";
 import { shortcutStore } from "./shortcutsStore";
+import { themeStore } from "./themeStore";
 
 export interface StartupTasks {
   loadShortcuts(): Promise<unknown>;
@@ -12,6 +14,6 @@ export interface StartupTasks {
 export const startupTasks: StartupTasks = {
   loadShortcuts: () => shortcutStore.getState().load(),
   autoOpenOutputs: async () => {},
-  loadThemes: async () => {},
-  loadChurch: async () => {},
+  loadThemes: () => themeStore.getState().load(),
+  loadChurch: () => churchStore.getState().load(),
 };
