@@ -4,7 +4,7 @@ import type { FrameBackground, ResolvedTheme } from "../renderer/frame";
 import { preloadBackground } from "../renderer/mediaCache";
 import type { Theme, ThemeBackground } from "../renderer/theme";
 import { liveStore } from "./liveStore";
-import { fileUrl, mediaApi, type MediaRow } from "./mediaApi";
+import { fileUrl, mediaApi, mediaRowsStore, type MediaRow } from "./mediaApi";
 import type { ThemeRow } from "./themeApi";
 
 export type MediaById = ReadonlyMap<number, Pick<MediaRow, "kind" | "path">>;
@@ -41,8 +41,20 @@ export function isReadableTheme(theme: unknown): theme is Theme {
   );
 }
 
+// The media rows to resolve against. When the library cannot be listed the last known rows serve:
+// a theme change must still reach the outputs (its image or video may then paint black).
+async function currentMediaRows(): Promise<MediaRow[]> {
+  try {
+    const rows = await mediaApi.list();
+    if (Array.isArray(rows)) return rows;
+  } catch {
+    // Fall through to the rows already known.
+  }
+  return mediaRowsStore.getState().rows;
+}
+
 export async function publishThemes(rows: readonly ThemeRow[], defaultUuid: string): Promise<void> {
-  const media = mediaById(await mediaApi.list());
+  const media = mediaById(await currentMediaRows());
   const themes: Record<string, ResolvedTheme> = {};
   for (const row of rows) {
     if (!isReadableTheme(row.theme)) continue;

@@ -110,7 +110,7 @@ export function AlertsPanel() {
         <textarea rows={2} className={inputClass} placeholder="Mensaje. Usa __ donde va el número" aria-label="Mensaje de la alerta" value={message} onChange={(event) => setMessage(event.target.value)} />
         <div className="flex items-center gap-2">
           <input
-            className={`${inputClass} w-16 shrink-0 text-center`}
+            className={`${inputClass.replace("w-full", "w-16")} shrink-0 text-center`}
             placeholder="Nº"
             aria-label="Número rápido"
             inputMode="numeric"

@@ -1,6 +1,7 @@
 // Interim home of the alerts and lower-thirds panels in the live view, until the live view's
 // tools column takes them under its own "Alertas" and "Títulos" tabs.
-import { useState } from "react";
+import { useEffect, useState } from "react";
+import { waitForBootReady } from "../../windows/bootReady";
 import { AlertsPanel } from "./AlertsPanel";
 import { LowerThirdsPanel } from "./LowerThirdsPanel";
 
@@ -12,6 +13,13 @@ const tabs = [
 export function OverlayTools() {
   const [selected, setSelected] = useState<(typeof tabs)[number]["id"]>("alerts");
   const Panel = tabs.find((tab) => tab.id === selected)!.Panel;
+  // The live view mounts while boot is still opening the library: the panels load after it.
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    const wait = waitForBootReady();
+    wait.ready.then(() => setReady(true));
+    return () => wait.cancel();
+  }, []);
   return (
     <div className="flex h-full min-h-0 flex-col">
       <div role="tablist" aria-label="Herramientas de pantalla" className="grid shrink-0 grid-cols-2 border-b border-white/10">
@@ -29,7 +37,7 @@ export function OverlayTools() {
         ))}
       </div>
       <div role="tabpanel" className="min-h-0 flex-1 overflow-y-auto p-3">
-        <Panel />
+        {ready && <Panel />}
       </div>
     </div>
   );
