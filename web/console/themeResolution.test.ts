@@ -58,7 +58,7 @@ describe("publishThemes", () => {
   });
 
   it("hands every theme, resolved against the media library, to the live store with the default uuid", async () => {
-    answerCommands({ list_media: (args) => (JSON.stringify(args) === JSON.stringify({ query: {} }) ? [photo] : []) });
+    answerCommands({ list_media: (args: Record<string, unknown>) => (JSON.stringify(args) === JSON.stringify({ query: {} }) ? [photo] : []) });
     await publishThemes([row(1, "a", stored), row(2, "b", withBackground({ kind: "image", mediaId: 4, fit: "cover" }))], "b");
     const { themes, defaultThemeId } = liveStore.getState();
     expect(defaultThemeId).toBe("b");

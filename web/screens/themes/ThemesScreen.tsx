@@ -13,6 +13,12 @@ import { ThemeEditor } from "./ThemeEditor";
 export const UNSAVED_THEME_MESSAGE = "Hay cambios sin guardar en este tema. ¿Descartarlos?";
 const NOTICE_MS = 6000;
 
+interface Edit {
+  key: string;
+  name?: string;
+  theme?: Theme;
+}
+
 type Notice = { tone: "ok" | "error"; text: string } | null;
 
 function useNotice(): [Notice, (tone: "ok" | "error", text: string) => void] {
@@ -56,8 +62,8 @@ export function ThemesScreen() {
   const rows = themeStore((state) => state.rows);
   const defaultUuid = themeStore((state) => state.defaultUuid);
   const [selectedId, setSelectedId] = useState<number | null>(null);
-  const [name, setName] = useState("");
-  const [working, setWorking] = useState<Theme | null>(null);
+  // The edits belong to one stored version of one row: a new selection or a save starts afresh.
+  const [edit, setEdit] = useState<Edit>({ key: "" });
   const [notice, showNotice] = useNotice();
 
   useEffect(() => {
@@ -70,14 +76,14 @@ export function ThemesScreen() {
   useEffect(() => {
     if (selected || rows.length === 0) return;
     setSelectedId((rows.find((row) => row.uuid === defaultUuid) ?? rows[0]).id);
-  }, [selected, rows, defaultUuid]);
+  }, [selected, selectedId, rows, defaultUuid]);
 
-  useEffect(() => {
-    if (!selected) return;
-    setName(selected.name);
-    setWorking(isReadableTheme(selected.theme) ? selected.theme : null);
-    // The stored row changed (a new selection or a save): take it again.
-  }, [selected?.id, selected?.updatedAt]);
+  const key = selected ? `${selected.id}:${selected.updatedAt}` : "";
+  const mine = edit.key === key ? edit : { key };
+  const name = mine.name ?? selected?.name ?? "";
+  const working = mine.theme ?? (selected && isReadableTheme(selected.theme) ? selected.theme : null);
+  const setName = (next: string) => setEdit((prev) => ({ ...(prev.key === key ? prev : { key }), name: next }));
+  const setWorking = (next: Theme) => setEdit((prev) => ({ ...(prev.key === key ? prev : { key }), theme: next }));
 
   const dirty = selected !== null && working !== null && (name.trim() !== selected.name || JSON.stringify(working) !== JSON.stringify(selected.theme));
   const dirtyRef = useRef(dirty);
@@ -96,7 +102,8 @@ export function ThemesScreen() {
   };
 
   const pick = async (row: ThemeRow) => {
-    if (row.id === selectedId || !(await giveUpEdits())) return;
+    if (row.id === selectedId) return;
+    if (dirtyRef.current && !(await giveUpEdits())) return;
     setSelectedId(row.id);
   };
 
@@ -130,7 +137,6 @@ export function ThemesScreen() {
       if (!(await askDialog(message, { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" }))) return;
       await themeStore.getState().remove(selected.id);
       setSelectedId(null);
-      setWorking(null);
     });
 
   const makeDefault = () =>
