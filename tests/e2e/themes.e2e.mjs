@@ -165,12 +165,21 @@ test("the church logo shows as the corner mark and large in the page's preview",
   const preview = 'canvas[aria-label="Vista previa de la marca"]';
   // The default mark: bottom right, 14 % wide, 3 % from the edges.
   await waitFor(async () => reddish((await pixelAt(preview, [[0.9, 0.88]]))[0]), "the corner mark");
-  expectEqual(reddish((await pixelAt(preview, [[0.5, 0.5]]))[0]), false, "centre without the logo");
+  const [centre, corner] = await pixelAt(preview, [[0.5, 0.5], [0.02, 0.02]]);
+  expectEqual(reddish(centre), false, "centre without the logo");
+  // The page draws with the live store's default theme: the blue of the theme made default above.
+  if (!(corner[2] > corner[0] + 40)) throw new Error(`the live default theme did not reach the preview: ${corner}`);
   await shot("church-watermark");
 
   await clickButton("Logo grande");
   await waitFor(async () => reddish((await pixelAt(preview, [[0.5, 0.5]]))[0]), "the large logo");
   await shot("church-logo");
+  await clickButton("Alerta");
+  // The banner of the sample alert, in the church's panel colour over the default theme's blue.
+  await waitFor(async () => (await pixelAt(preview, [[0.21, 0.91]]))[0].every((channel) => channel < 40), "the alert banner");
+  await shot("church-alert");
+  await clickButton("Título");
+  await shot("church-title");
 
   await (await browser.$('input[placeholder="Iglesia Vida Nueva"]')).setValue("Iglesia Vida Nueva");
   await clickButton("Guardar");
