@@ -114,6 +114,32 @@ describe("ChurchPage", () => {
   });
 });
 
+describe("ChurchPage with damaged data", () => {
+  beforeEach(() => {
+    resetShellMock();
+    churchStore.setState({ profile: null, logoPath: null });
+    liveStore.setState({ branding: defaultBranding, themes: {} });
+  });
+  afterEach(cleanup);
+
+  it("says when the stored profile cannot be read and offers to store the default over it", async () => {
+    answerCommands({ get_church: { profile: { name: "Vida" }, logoPath: null }, save_church: stored() });
+    render(<ChurchPage />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("El perfil de la iglesia guardado no se puede leer.");
+    expect(liveStore.getState().branding).toBe(defaultBranding);
+    await userEvent.setup().click(button("Restablecer el perfil"));
+    expect(await screen.findByText("Mi iglesia")).toBeInTheDocument();
+    expect(invoke.mock.calls.find(([cmd]) => cmd === "save_church")![1]).toEqual({ profile: defaultChurchProfile });
+  });
+
+  it("says when the logo file is gone and keeps Quitar at hand", async () => {
+    await openPage(stored({ logo }, "/d/church/borrado.png"));
+    fireEvent.error(screen.getByRole("img", { name: "Logo de la iglesia" }));
+    expect(screen.getByText("No se encuentra el archivo del logo")).toBeInTheDocument();
+    expect(button("Quitar")).toBeEnabled();
+  });
+});
+
 describe("churchPreviewFrame", () => {
   const edits = { name: "Vida Nueva", colors: { primary: "#abc", secondary: "#C8C8C8", panel: "#0B0B0B" }, display: { ...defaultChurchProfile.logoDisplay, position: "top_left" as const } };
   it.each([

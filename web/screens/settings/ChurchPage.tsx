@@ -1,7 +1,7 @@
 // "Mi iglesia": the church's name, colours, logo and the placement of its corner mark, with a
 // preview painted exactly as an output would paint it.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { churchStore } from "../../console/churchStore";
+import { churchStore, UNREADABLE_PROFILE } from "../../console/churchStore";
 import { guardUnsavedEdits } from "../../console/leaveGuard";
 import { liveStore } from "../../console/liveStore";
 import { SettingsSection } from "../../console/SettingsSection";
@@ -72,6 +72,9 @@ export function ChurchPage() {
     });
   };
   useEffect(load, []);
+  const reset = () => {
+    churchStore.getState().reset().then(() => setLoadError(null), (error) => setLoadError(errorMessage(error)));
+  };
 
   // Every new stored profile replaces the edits.
   useEffect(() => {
@@ -94,9 +97,16 @@ export function ChurchPage() {
         {loadError ? (
           <div role="alert" className="mx-auto max-w-md space-y-3">
             <p className="text-red-400">No se pudo cargar el perfil de la iglesia: {loadError}</p>
-            <button type="button" className={secondaryButtonClass} onClick={load}>
-              Reintentar
-            </button>
+            <div className="flex justify-center gap-2">
+              <button type="button" className={secondaryButtonClass} onClick={load}>
+                Reintentar
+              </button>
+              {loadError === UNREADABLE_PROFILE && (
+                <button type="button" className={dangerButtonClass} onClick={reset}>
+                  Restablecer el perfil
+                </button>
+              )}
+            </div>
           </div>
         ) : (
           "Cargando…"
