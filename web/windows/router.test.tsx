@@ -66,9 +66,16 @@ describe("loadView", () => {
   });
 
   it("gives an empty view for a window whose module is not there", async () => {
-    const View = await loadView("identify");
-    const { container } = render(<View />);
-    expect(container).toBeEmptyDOMElement();
+    // Every window has its module by now: take one away for the test.
+    const { load } = viewTable.identify;
+    viewTable.identify.load = undefined;
+    try {
+      const View = await loadView("identify");
+      const { container } = render(<View />);
+      expect(container).toBeEmptyDOMElement();
+    } finally {
+      viewTable.identify.load = load;
+    }
   });
 });
 
