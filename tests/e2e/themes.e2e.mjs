@@ -72,6 +72,17 @@ async function setField(label, value) {
     value,
   );
   if (result) throw new Error(result);
+  // The page takes the value once it has drawn it again from its own state.
+  await waitFor(
+    () =>
+      browser.execute((text, next) => {
+        const labelElement = Array.from(document.querySelectorAll("label")).find((l) => l.textContent.trim() === text);
+        return document.getElementById(labelElement?.htmlFor ?? "")?.value === String(next);
+      }, label, value),
+    `the field ${label} to hold ${value}`,
+    3000,
+  );
+  await browser.pause(100);
 }
 
 async function statusText() {
@@ -176,7 +187,8 @@ test("the church logo shows as the corner mark and large in the page's preview",
   await shot("church-logo");
   await clickButton("Alerta");
   // The banner of the sample alert, in the church's panel colour over the default theme's blue.
-  await waitFor(async () => (await pixelAt(preview, [[0.21, 0.91]]))[0].every((channel) => channel < 40), "the alert banner");
+  const bannerRow = [0.3, 0.4, 0.5, 0.6, 0.7].map((x) => [x, 0.91]);
+  await waitFor(async () => (await pixelAt(preview, bannerRow)).some((pixel) => pixel.every((channel) => channel < 40)), "the alert banner");
   await shot("church-alert");
   await clickButton("Título");
   await shot("church-title");

@@ -11,8 +11,9 @@ const tabs = [
 ] as const;
 
 export function OverlayTools() {
-  const [selected, setSelected] = useState<(typeof tabs)[number]["id"]>("alerts");
-  const Panel = tabs.find((tab) => tab.id === selected)!.Panel;
+  // No panel exists until its tab is chosen, and each choice creates it afresh.
+  const [selected, setSelected] = useState<(typeof tabs)[number]["id"] | null>(null);
+  const Panel = tabs.find((tab) => tab.id === selected)?.Panel;
   // The live view mounts while boot is still opening the library: the panels load after it.
   const [ready, setReady] = useState(false);
   useEffect(() => {
@@ -37,7 +38,7 @@ export function OverlayTools() {
         ))}
       </div>
       <div role="tabpanel" className="min-h-0 flex-1 overflow-y-auto p-3">
-        {ready && <Panel />}
+        {ready && Panel && <Panel />}
       </div>
     </div>
   );
