@@ -2,6 +2,7 @@
 import { LiveServiceHeader } from "../services/LiveServiceHeader";
 import { ServiceOrderPanel } from "../services/ServiceOrderPanel";
 import { QuickSongSearch } from "../songs/QuickSongSearch";
+import { OverlayTools } from "./OverlayTools";
 import { SlideGrid } from "./SlideGrid";
 
 export function LiveView() {
@@ -15,6 +16,9 @@ export function LiveView() {
       <div className="min-w-0 flex-1 overflow-y-auto">
         <SlideGrid />
       </div>
+      <aside className="w-80 shrink-0 border-l border-white/10">
+        <OverlayTools />
+      </aside>
     </div>
   );
 }
