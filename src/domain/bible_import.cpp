@@ -67,16 +67,16 @@ std::string map_language_code(std::string_view text) {
     auto lowered = text::lower_each(text::trim(text));
     std::string_view base = lowered;
     base = base.substr(0, base.find_first_of("_-"));
-    static const std::pair<std::string_view, std::initializer_list<std::string_view>> kForms[] = {
-        {"es", {"es", "spa", "esp", "spanish", "español"}},
-        {"en", {"en", "eng", "english"}},
-        {"pt", {"pt", "por", "portuguese"}},
-        {"fr", {"fr", "fra", "fre", "french"}},
-        {"de", {"de", "deu", "ger", "german"}},
-        {"it", {"it", "ita", "italian"}},
+    static constexpr std::pair<std::string_view, std::string_view> kForms[] = {
+        {"es", "es"}, {"spa", "es"}, {"esp", "es"}, {"spanish", "es"}, {"español", "es"},
+        {"en", "en"}, {"eng", "en"}, {"english", "en"},
+        {"pt", "pt"}, {"por", "pt"}, {"portuguese", "pt"},
+        {"fr", "fr"}, {"fra", "fr"}, {"fre", "fr"}, {"french", "fr"},
+        {"de", "de"}, {"deu", "de"}, {"ger", "de"}, {"german", "de"},
+        {"it", "it"}, {"ita", "it"}, {"italian", "it"},
     };
-    for (const auto& [code, forms] : kForms)
-        if (std::ranges::find(forms, base) != forms.end()) return std::string(code);
+    for (const auto& [form, code] : kForms)
+        if (base == form) return std::string(code);
     return {};
 }
 
