@@ -266,19 +266,25 @@ DbResult<std::int64_t> replace_translation(db::Connection& conn, const ImportedT
         book.bind(1, id).bind(2, static_cast<std::int64_t>(b.book)).bind(3, b.name).bind(4, b.abbrev).bind(5, b.testament);
         ORLENTA_TRY(book.run());
     }
+    // A thousand verses per statement: the full-text table then indexes them in one go, where a
+    // statement per verse would flush its pending terms for every row.
     auto verse = ORLENTA_TRY(conn.prepare(
-        "INSERT INTO bible_verses (translation_id, book, chapter, verse, text) VALUES (?1, ?2, ?3, ?4, ?5)"));
+        "INSERT INTO bible_verses (translation_id, book, chapter, verse, text)\n"
+        "SELECT ?1, value ->> 0, value ->> 1, value ->> 2, value ->> 3 FROM json_each(?2)"));
     const std::uint64_t total = verses.size();
-    for (std::size_t i = 0; i < verses.size(); ++i) {
-        if (written[i]) {
+    constexpr std::size_t kChunk = 1000;
+    for (std::size_t start = 0; start < verses.size(); start += kChunk) {
+        auto end = std::min(verses.size(), start + kChunk);
+        Json rows = Json::array();
+        for (std::size_t i = start; i < end; ++i) {
+            if (!written[i]) continue;
             const auto& v = verses[i];
-            verse.reset();
-            verse.bind(1, id).bind(2, static_cast<std::int64_t>(v.book)).bind(3, static_cast<std::int64_t>(v.chapter));
-            verse.bind(4, static_cast<std::int64_t>(v.verse)).bind(5, v.text);
-            ORLENTA_TRY(verse.run());
+            rows.push_back(Json::array({v.book, v.chapter, v.verse, v.text}));
         }
-        std::uint64_t done = i + 1;
-        if (progress && (done % 1000 == 0 || done == total)) progress(done, total);
+        verse.reset();
+        verse.bind(1, id).bind(2, rows.dump());
+        ORLENTA_TRY(verse.run());
+        if (progress) progress(end, total);
     }
     ORLENTA_TRY(tx.commit());
     return id;
