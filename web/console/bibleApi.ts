@@ -1,6 +1,7 @@
 // What the services use of the Bibles: passage building and the installed translations.
 import { create } from "zustand";
 import { invokeCommand } from "../windows/ipc";
+import { bibleImportApi } from "./bibleImportApi";
 import type { Segment, SliceMode } from "./serviceItems";
 
 export interface ScriptureRequest {
@@ -19,6 +20,7 @@ export interface ScripturePassage {
 
 export const bibleApi = {
   buildScripture: (request: ScriptureRequest) => invokeCommand<ScripturePassage>("build_scripture", { request }),
+  ...bibleImportApi,
 };
 
 export interface TranslationRow {
