@@ -1,4 +1,6 @@
-// An OpenLP Bible database: metadata, book and verse tables of another program's SQLite file.
+// An OpenLP Bible database: table metadata (key, value: name or title, version, copyright), table
+// book (id, book_reference_id as the canonical number, name) and table verse (book_id, chapter,
+// verse, text). Another program's file, so it is opened read-only and hardened.
 #include <chrono>
 
 #include "base/unicode_text.hpp"

@@ -1,4 +1,5 @@
-// OpenSong: b/c/v elements; books are numbered by their position in the file.
+// OpenSong: <bible> with <b n="name">, <c n="1"> and <v n="1">text</v>. Books are numbered by
+// their position in the file, whatever they are called. No metadata.
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
 #include "services/bible_xml.hpp"

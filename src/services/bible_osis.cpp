@@ -1,4 +1,8 @@
-// OSIS: verses as containers or as sID/eID milestones, metadata from the header.
+// OSIS: <osisText osisIDWork> holds a <header> (work title, rights, language) and the books.
+// A verse is either a <verse osisID="Gen.1.1"> container or the text between the milestones
+// <verse sID osisID/> and <verse eID/>; osisID may be a range or a list, of which the first
+// reference counts. Notes, readings, titles, index entries and catchwords are not verse text;
+// <p>, <l>, <lg>, <lb/> and <br/> stand for white space.
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
 #include "services/bible_xml.hpp"

@@ -1,4 +1,7 @@
-// USFX: book/c/v milestones, footnotes and headings skipped, the first "h" of a book its name.
+// USFX: <book id="GEN"> with USFM book codes, <c id/> and <v id/> milestones, <ve/> ending a verse.
+// The first <h> of a book is its name; footnotes, cross references, headings, titles and remarks
+// (f, x, s, s1, s2, d, r, mt, toc, ide, rem) are not verse text; <p>, <q> and <b> stand for space.
+// No metadata.
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
 #include "services/bible_xml.hpp"

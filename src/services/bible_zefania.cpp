@@ -1,4 +1,7 @@
-// Zefania XML: BIBLEBOOK/CHAPTER/VERS with numbers in attributes, metadata in INFORMATION.
+// Zefania XML: <XMLBIBLE biblename> with an <INFORMATION> block (title, identifier, language,
+// rights), then <BIBLEBOOK bnumber bname>, <CHAPTER cnumber> and <VERS vnumber> holding the text.
+// <NOTE> inside a verse is not verse text. A missing book number counts books in order, a missing
+// chapter number continues from the last one, and a missing verse number is verse 1.
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
 #include "services/bible_xml.hpp"
