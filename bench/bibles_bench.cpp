@@ -175,6 +175,16 @@ void BM_ImportBible(benchmark::State& state) {
     state.counters["verses"] = static_cast<double>(verses);
 }
 
+// Reading alone: the file into verses, nothing written.
+void BM_ReadBibleFile(benchmark::State& state) {
+    auto path = folder() / kImports[state.range(0)][0];
+    if (!std::filesystem::exists(path)) return state.SkipWithError("Bible test files absent");
+    state.SetLabel(kImports[state.range(0)][0]);
+    std::size_t verses = 0;
+    timed(state, [&] { verses = bible_readers::read_bible_file(path)->verses.size(); });
+    state.counters["verses"] = static_cast<double>(verses);
+}
+
 void search_args(benchmark::internal::Benchmark* b) {
     for (int translations : {1, 5})
         for (int i = 0; i < static_cast<int>(std::size(kSearches)); ++i) b->Args({translations, i});
@@ -186,6 +196,7 @@ void reference_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_VerseSearch)->Apply(search_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReferenceLookup)->Apply(reference_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadBibleFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ImportBible)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PsalmsPassage)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
