@@ -342,16 +342,16 @@ TEST_F(ServiceArchive, HostileArchivesAreRefusedAndWriteNothingOutside) {
          "Medio «m»: la entrada es un enlace"},
         {"bomb with a lying size", zip_with({{mj, one_medium("media/1.png"), false}, {"media/1.png", big, false}},
                                             [](std::string& b) { patch_entry(b, "media/1.png", 22, 24, 1000); }),
-         "", "Medio «m»: "},
+         "", "Medio «m»: el contenido no coincide con el tamaño declarado"},
         {"size declared larger", zip_with({{mj, one_medium("media/1.png"), false}, {"media/1.png", png}},
                                           [&](std::string& b) { patch_entry(b, "media/1.png", 22, 24, png.size() + 10); }),
-         "", "Medio «m»: "},
+         "", "Medio «m»: entrada dañada"},
         {"wrong CRC", zip_with({{mj, one_medium("media/1.png"), false}, {"media/1.png", png}},
                                [](std::string& b) { patch_entry(b, "media/1.png", 14, 16, 0xdeadbeef); }),
          "", "Medio «m»: entrada dañada"},
         {"entry over the cap", zip_with({{mj, one_medium("media/1.png"), false}, {"media/1.png", png}},
                                         [](std::string& b) { patch_entry(b, "media/1.png", 22, 24, 0x50000000); }),
-         "", "Medio «m»: "},
+         "", "Medio «m»: supera el tamaño máximo de 1 GiB"},
         {"truncated archive", [&](const fs::path& p) {
              write_zip_file(p, {{mj, one_medium("media/1.png"), false}, {"media/1.png", png}});
              auto b = read_all(p);
@@ -377,7 +377,7 @@ TEST_F(ServiceArchive, HostileArchivesAreRefusedAndWriteNothingOutside) {
         {"kind with a capital", zip_with({{mj, one_medium("media/1.png", "Image"), false}, {"media/1.png", png}}), "",
          "Medio «m»: tipo de archivo no permitido"},
         {"content that is not an image", zip_with({{mj, one_medium("media/1.png"), false}, {"media/1.png", "texto"}}), "",
-         "Medio «m»: "},
+         "Medio «m»: No se pudo leer la imagen"},
         {"folder instead of a file", [](const fs::path& p) { fs::create_directories(p); }, "error de archivo: ", ""},
     };
     int n = 0;
