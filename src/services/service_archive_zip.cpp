@@ -149,7 +149,7 @@ ArchiveResult<ZipReader> ZipReader::open(const fs::path& path) {
         }
     }
     int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!z) {
         if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) return std::unexpected(ArchiveError::io(zip_error_text(code)));
         return std::unexpected(ArchiveError::zip(zip_error_text(code)));
@@ -292,16 +292,15 @@ ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifes
     }
     if (zip_set_file_compression(z, idx, ZIP_CM_DEFLATE, 6) != 0 || zip_file_set_dostime(z, idx, kDosTime, kDosDate, 0) != 0)
         return abandon(ArchiveError::zip(archive_error_text(z)));
-    // Byte positions at which each media file is complete, for the progress callback.
+    // libzip reports its progress in equal shares per entry, in index order: media file k is
+    // complete once the share of the first k + 2 entries is reached.
     std::vector<double> ends;
-    double total = static_cast<double>(manifest.size());
+    for (std::size_t k = 0; k < files.size(); ++k) ends.push_back(static_cast<double>(k + 2) / static_cast<double>(files.size() + 1));
     for (const auto& file : files) {
         std::error_code ec;
         auto status = fs::status(file.source, ec);
         if (ec || !fs::is_regular_file(status))
             return abandon(ArchiveError::io(ec ? ec.message() : file.source.string() + ": no es un archivo regular"));
-        total += static_cast<double>(fs::file_size(file.source, ec));
-        ends.push_back(total);
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* fsrc = zip_source_file_create(file.source.c_str(), 0, -1, &error);
@@ -321,17 +320,15 @@ ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifes
     }
     struct Tracker {
         const std::vector<double>* ends;
-        double total;
         std::size_t reported = 0;
         const std::function<void(std::size_t)>* on_file;
-    } tracker{&ends, total, 0, &on_file};
+    } tracker{&ends, 0, &on_file};
     if (!files.empty() && on_file) {
         zip_register_progress_callback_with_state(
             z, 0.001,
             [](zip_t*, double fraction, void* state) {
                 auto* t = static_cast<Tracker*>(state);
-                double done = fraction * t->total;
-                while (t->reported < t->ends->size() && (*t->ends)[t->reported] <= done + 0.5) (*t->on_file)(++t->reported);
+                while (t->reported < t->ends->size() && (*t->ends)[t->reported] <= fraction + 1e-9) (*t->on_file)(++t->reported);
             },
             nullptr, &tracker);
     }

@@ -365,7 +365,7 @@ TEST_F(ServiceArchive, HostileArchivesAreRefusedAndWriteNothingOutside) {
                                          b.replace(first, 11, "media/1.png");
                                          b.replace(last, 11, "media/1.png");
                                      }),
-         "archivo .ols dañado: ", ""},
+         "archivo .ols dañado: dos entradas con el mismo nombre: media/1.png", ""},
         {"name that normalises onto another", zip_with({{mj, one_medium("media/1.png"), false}, {"media/../service.json", "{}"}}),
          "archivo .ols dañado: dos entradas con el mismo nombre", ""},
         {"no manifest", zip_with({{"media/1.png", png}}), kNotAServiceText, ""},
