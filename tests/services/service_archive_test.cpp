@@ -245,6 +245,31 @@ TEST_F(ServiceArchive, ImportIsAllOrNothing) {
     EXPECT_EQ(b.count("media"), 0u);
     EXPECT_EQ(b.count("services"), 0u);
     EXPECT_EQ(b.media_files(), 0u);
+
+    // A failure after the media went in takes them out again, rows and files, but leaves a
+    // medium the library already had.
+    contents->songs[1].song.bpm = 120;
+    ASSERT_TRUE(write_archive(file("bueno.ols"), *contents, nullptr));
+    write_pixbuf(file("propia.png"), "png", 17, 17);  // other bytes than the archive's image
+    auto own = b.medium(file("propia.png"));
+    ASSERT_TRUE(b.conn().exec("CREATE TEMP TRIGGER no_services BEFORE INSERT ON services BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    out = b.run("import_service", R"({"path":)" + quoted(file("bueno.ols")) + R"(,"onProgress":{"__channel":1}})", false);
+    EXPECT_EQ(out, "error de base de datos: disco lleno");
+    EXPECT_EQ(b.count("songs"), 0u);
+    EXPECT_EQ(b.count("media"), 1u);
+    EXPECT_TRUE(media_repo::get_media(b.conn(), own));
+    EXPECT_EQ(b.media_files(), 2u);  // the library's own medium and its thumbnail
+
+    ASSERT_TRUE(b.conn().exec("DROP TRIGGER no_services"));
+    auto had = b.medium(file("foto.png"));  // now the archive's medium is one the library has
+    ASSERT_TRUE(b.conn().exec("CREATE TEMP TRIGGER no_items BEFORE INSERT ON service_items BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    out = b.run("import_service", R"({"path":)" + quoted(file("bueno.ols")) + R"(,"onProgress":{"__channel":1}})", false);
+    EXPECT_EQ(out, "error de base de datos: disco lleno");
+    EXPECT_EQ(b.count("services"), 0u);
+    EXPECT_EQ(b.count("songs"), 0u);
+    EXPECT_EQ(b.count("media"), 2u);
+    EXPECT_TRUE(media_repo::get_media(b.conn(), had));
+    EXPECT_EQ(b.media_files(), 4u);
 }
 
 // ---- Archives from elsewhere ----
