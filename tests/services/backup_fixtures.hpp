@@ -31,6 +31,8 @@ inline void make_library(const std::filesystem::path& path, const std::string& m
     auto stmt = conn->prepare("INSERT INTO app_settings (key, value) VALUES ('marker', ?1)");
     stmt->bind(1, marker);
     if (!stmt->run()) throw std::runtime_error("marker");
+    // Rollback journal, so that the file alone is the whole library and opens read-only anywhere.
+    if (!conn->exec("PRAGMA journal_mode = DELETE")) throw std::runtime_error("journal");
 }
 
 inline std::string library_marker(const std::filesystem::path& path) {
