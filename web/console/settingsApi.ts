@@ -15,6 +15,16 @@ export interface DisplaysConfig {
   autoOpen: string[];
 }
 
+// The manifest of a backup archive, as the backup commands answer it.
+export interface BackupManifest {
+  format: string;
+  appVersion: string;
+  schemaVersion: number;
+  createdAt: number;
+  files: number;
+  bytes: number;
+}
+
 export const settingsApi = {
   getShortcuts: async (): Promise<Bindings> => parseBindings(await readJsonPref("shortcuts")),
   saveShortcuts: (bindings: Bindings) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
@@ -26,4 +36,8 @@ export const settingsApi = {
   },
   saveDisplays: (config: DisplaysConfig) => invokeCommand<null>("set_pref", { key: "displays_config", value: JSON.stringify(config) }),
   exportLogs: (path: string) => invokeCommand<number>("export_logs", { path }),
+  createBackup: (path: string) => invokeCommand<BackupManifest>("create_backup", { path }),
+  inspectBackup: (path: string) => invokeCommand<BackupManifest>("inspect_backup", { path }),
+  stageRestore: (path: string) => invokeCommand<BackupManifest>("stage_restore", { path }),
+  cancelRestore: () => invokeCommand<null>("cancel_restore"),
 };
