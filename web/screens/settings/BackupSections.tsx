@@ -107,12 +107,12 @@ export function BackupSections({ busy, setBusy, setStatus }: Props) {
           carpeta «pre-restore» de los datos de la app, por si algo sale mal.
         </p>
         {chosen ? (
-          <div className="space-y-2 rounded-lg border border-amber-500/30 bg-amber-500/10 p-3 text-[12px] text-amber-200">
+          <div className="space-y-2 rounded-lg border border-amber-500/30 bg-amber-500/10 p-3 text-[12px] text-zinc-200">
             <p>
               Respaldo del <strong>{formatBackupDate(chosen.manifest.createdAt)}</strong> · Orlenta {chosen.manifest.appVersion} ·{" "}
               {chosen.manifest.files} archivos
             </p>
-            <p>Los cambios hechos después de esa fecha se perderán.</p>
+            <p className="text-amber-400">Los cambios hechos después de esa fecha se perderán.</p>
             <div className="flex gap-2">
               <button type="button" className={dangerButtonClass} disabled={busy} onClick={restore}>
                 {busy ? "Restaurando…" : "Restaurar y reiniciar"}
