@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "db/database.hpp"
 #include "db/staged_library.hpp"
 #include "services/backup.hpp"
 #include "services/backup_files.hpp"
@@ -34,16 +35,23 @@ std::uint64_t now_seconds() {
 
 BackupError message(std::string text) { return {BackupError::Kind::Message, std::move(text)}; }
 
-// Holds the main connection's lock only while the staging folder is made and the copy is taken.
-std::expected<void, BackupError> copy_database(AppState& state, const fs::path& staging, const fs::path& copy) {
-    auto guard = lock_state(state.db);
-    if (!guard) return std::unexpected(message(display_app_error(guard.error())));
-    if (!**guard) return std::unexpected(message(kDbNotReadyText));
+// The copy is taken on a connection of its own: in write-ahead-log mode its read transaction is
+// a consistent snapshot while the program goes on writing, so the main connection's lock is held
+// only to learn that the library is open. A copy of a 100 MB library takes seconds.
+std::expected<void, BackupError> copy_database(AppState& state, const fs::path& data_dir, const fs::path& staging,
+                                               const fs::path& copy) {
+    {
+        auto guard = lock_state(state.db);
+        if (!guard) return std::unexpected(message(display_app_error(guard.error())));
+        if (!**guard) return std::unexpected(message(kDbNotReadyText));
+    }
     std::error_code ec;
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
     if (ec) return std::unexpected(io_error(ec));
-    if (auto copied = db::vacuum_into(***guard, copy); !copied)
+    auto source = db::open_read_connection(data_dir / "orlenta.db");
+    if (!source) return std::unexpected(BackupError{BackupError::Kind::Sqlite, source.error().message});
+    if (auto copied = db::vacuum_into(*source, copy); !copied)
         return std::unexpected(BackupError{BackupError::Kind::Sqlite, copied.error().message});
     return {};
 }
@@ -158,7 +166,7 @@ std::expected<BackupManifest, BackupError> write_backup(AppState& state, const f
     std::lock_guard one(g_one_backup);
     fs::path staging = data_dir / "backup-staging";
     fs::path copy = staging / "orlenta.db";
-    auto copied = copy_database(state, staging, copy);
+    auto copied = copy_database(state, data_dir, staging, copy);
     std::expected<BackupManifest, BackupError> out =
         copied ? write_entries(data_dir, copy, target, app_version) : std::unexpected(copied.error());
     std::error_code ec;
