@@ -61,7 +61,8 @@ void apply_staged_restore(const fs::path& data_dir, Channel& channel) {
     if (applied && *applied) {
         report_boot_progress(channel, 20, "Restaurando respaldo…");
     } else if (!applied) {
-        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " + format_backup_error(applied.error()));
+        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " +
+                                      log::escape_controls(format_backup_error(applied.error())));
         std::error_code ec;
         fs::remove_all(data_dir / "restore-pending", ec);
     }

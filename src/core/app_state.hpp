@@ -48,4 +48,12 @@ auto with_read_connection(AppState& state, Work&& work) -> decltype(work(std::de
     return with_main_connection(state, std::forward<Work>(work));
 }
 
+// Closes both connections at the end of the program, the read-only one first, so that the main
+// connection is the last one and checkpoints the write-ahead log into the library. A poisoned
+// lock is left as it is.
+inline void close_connections(AppState& state) {
+    if (auto guard = lock_state(state.read_db)) (*guard)->reset();
+    if (auto guard = lock_state(state.db)) (*guard)->reset();
+}
+
 }  // namespace orlenta

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.hpp"
+
 namespace orlenta::backup {
 namespace fs = std::filesystem;
 namespace {
@@ -168,7 +170,9 @@ std::expected<bool, BackupError> apply_pending_restore(const fs::path& data_dir,
         return std::unexpected(swapped.error());
     }
     remove_plan(data_dir);
+    // The restore is in place: a folder left behind is only noted.
     fs::remove_all(pending, ec);
+    if (ec) log::warn("orlenta_lib::backup", "no se pudo borrar la carpeta restore-pending: " + ec.message());
     return true;
 }
 

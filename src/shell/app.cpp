@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "base/log.hpp"
 #include "shell/folders.hpp"
@@ -13,14 +14,24 @@ namespace {
 
 std::string json_text(std::string_view text) { return Json(std::string(text)).dump(); }
 
-// The top frame's start-up script: the command port with the view's token and label.
+// How long a hidden window's page waits at most for the visible one to start talking.
+constexpr guint kDeferredPageLimitMs = 1500;
+
+// The top frame's start-up script: the command port with the view's token and label. It runs
+// before any page script, so everything it uses is taken now and kept in its closure: a page
+// that later replaces JSON.stringify, postMessage or a prototype's toJSON never sees the token.
+// The envelope is written by hand because stringify would look up toJSON on it.
 std::string bridge_script(const WindowEntry& entry) {
     return "(() => {\n"
-           "  const port = window.webkit.messageHandlers.ipc;\n"
+           "  if (window.top !== window) return;\n"
+           "  const send = window.webkit.messageHandlers.ipc.postMessage.bind(window.webkit.messageHandlers.ipc);\n"
+           "  const stringify = JSON.stringify;\n"
            "  const token = " + json_text(entry.token) + ";\n"
+           "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
-           "    post: (cmd, args) => port.postMessage(JSON.stringify({ token, cmd, args })),\n"
+           "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
+           "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
            "  }) });\n"
            "})();";
 }
@@ -163,9 +174,29 @@ void ShellApp::on_activate() {
     g_set_application_name(context_.package.product_name.c_str());
     gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
+    // The first visible window (the splash) goes on screen at once. Hidden windows after it are
+    // created now, but their pages load only once it has started talking to the host: two pages
+    // starting together would slow the one the user is looking at.
+    bool shown = false;
     for (const auto& window : context_.windows) {
-        if (auto created = create_window_on_main(window); !created)
+        auto load = shown && !window.visible ? PageLoad::Deferred : PageLoad::Now;
+        if (auto created = create_window_on_main(window, load); !created)
             log::error("orlenta_lib::shell", "no se pudo crear la ventana " + window.label + ": " + created.error().detail);
+        if (window.visible && !shown) {
+            shown = true;
+            gdk_display_flush(gdk_display_get_default());
+        }
+    }
+    if (!deferred_pages_.empty()) {
+        // In case the visible page never speaks, the others load anyway.
+        auto* weak = new std::weak_ptr<ShellApp>(shared_from_this());
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kDeferredPageLimitMs,
+            +[](gpointer data) -> gboolean {
+                if (auto self = static_cast<std::weak_ptr<ShellApp>*>(data)->lock()) self->load_deferred_pages();
+                return G_SOURCE_REMOVE;
+            },
+            weak, +[](gpointer data) { delete static_cast<std::weak_ptr<ShellApp>*>(data); });
     }
     if (hooks_.setup) hooks_.setup(*this);
 }
@@ -273,11 +304,14 @@ void connect_window_signals(WindowEntry* entry) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry);
 }
 
-// Loads the page, then shows the window (full screen on its monitor), or only the view when it
+// Loads the page (unless it is deferred), then shows the window (full screen on its monitor), or only the view when it
 // starts hidden.
-void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* fullscreen_monitor) {
-    std::string uri = std::string(kAppOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(entry.view, uri.c_str());
+void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* fullscreen_monitor, bool load_now) {
+    entry.url = config.url;
+    if (load_now) {
+        std::string uri = std::string(kAppOrigin) + "/" + config.url;
+        webkit_web_view_load_uri(entry.view, uri.c_str());
+    }
     GtkWidget* window = GTK_WIDGET(entry.window);
     if (config.visible) {
         gtk_widget_show_all(window);
@@ -291,7 +325,17 @@ void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* f
 
 }  // namespace
 
-AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
+void ShellApp::load_deferred_pages() {
+    auto labels = std::exchange(deferred_pages_, {});
+    for (const auto& label : labels) {
+        auto it = windows_.find(label);
+        if (it == windows_.end()) continue;
+        std::string uri = std::string(kAppOrigin) + "/" + it->second->url;
+        webkit_web_view_load_uri(it->second->view, uri.c_str());
+    }
+}
+
+AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, PageLoad load) {
     if (windows_.contains(config.label))
         return std::unexpected(AppError::framework("a window with label `" + config.label + "` already exists"));
     auto entry = new_window_entry(this, config.label, next_serial_++);
@@ -304,7 +348,8 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);
     windows_.emplace(config.label, std::move(entry));
-    load_and_show(*raw, config, fullscreen_monitor);
+    load_and_show(*raw, config, fullscreen_monitor, load == PageLoad::Now);
+    if (load == PageLoad::Deferred) deferred_pages_.push_back(config.label);
     return {};
 }
 

@@ -76,7 +76,9 @@ public:
     WebKitWebView* automation_view();
 
 private:
-    AppResult<void> create_window_on_main(const WindowConfig& config);
+    enum class PageLoad { Now, Deferred };
+    AppResult<void> create_window_on_main(const WindowConfig& config, PageLoad load = PageLoad::Now);
+    void load_deferred_pages();
     void apply_command(WindowEntry& entry, WindowCommand command);
     void shell_operation(WindowEntry& entry, const std::string& op, const Json& args, std::shared_ptr<Reply> reply);
     void window_operation(WindowEntry& entry, const std::string& op, const Json& args, const std::shared_ptr<Reply>& reply);
@@ -98,6 +100,7 @@ private:
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only
     std::uint64_t next_serial_ = 1;
+    std::vector<std::string> deferred_pages_;  // labels of hidden windows whose page waits; main thread
     int exit_code_ = 0;
     std::function<void(AppHandle&, const std::string&)> menu_handler_;
     GObjectPtr<GMenu> menubar_;

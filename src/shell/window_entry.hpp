@@ -16,6 +16,7 @@ class ShellApp;
 struct WindowEntry {
     ShellApp* app = nullptr;
     std::string label;
+    std::string url;  // the page, below the app origin
     std::uint64_t serial = 0;  // tells a reopened window from the one that had its label
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;

@@ -8,6 +8,7 @@
 #include "services/backup.hpp"
 #include "services/backup_fixtures.hpp"
 #include "support/fake_app.hpp"
+#include "support/plain_user.hpp"
 
 namespace orlenta::backup {
 namespace {
@@ -177,6 +178,31 @@ TEST_F(ApplyRestore, AStagingKilledPartWayIsNeverApplied) {
     ASSERT_TRUE(stage_restore_files(file, data));
     EXPECT_EQ(apply_pending_restore(data), true);
     EXPECT_EQ(live_library(), kNew);
+}
+
+TEST(ApplyPendingRestore, AStagedFolderLeftBehindIsNoFailedRestore) {
+    testing::TempDir dir;
+    fs::path data = dir.path() / "data";
+    fs::create_directories(data / "restore-pending" / "bloqueada");
+    put_file(data / "orlenta.db", "vieja");
+    put_file(data / "restore-pending" / "orlenta.db", "restaurada");
+    put_file(data / "restore-pending" / "bloqueada" / "resto", "x");
+    // The folder's user may not delete inside "bloqueada", so the staged folder stays.
+    if (geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            (void)!chown(entry.path().c_str(), 65534, 65534);
+        (void)!chown(dir.path().c_str(), 65534, 65534);
+    }
+    fs::permissions(data / "restore-pending" / "bloqueada", fs::perms::owner_read | fs::perms::owner_exec);
+    std::string outcome = testing::as_plain_user([&] {
+        auto applied = apply_pending_restore(data);
+        if (!applied) return "error: " + applied.error().detail;
+        return std::string(*applied ? "applied" : "nothing");
+    });
+    fs::permissions(data / "restore-pending" / "bloqueada", fs::perms::owner_all);
+    EXPECT_EQ(outcome, "applied");
+    EXPECT_EQ(file_text(data / "orlenta.db"), "restaurada");
+    EXPECT_EQ(file_text(data / "pre-restore" / "orlenta.db"), "vieja");
 }
 
 TEST(StartFresh, SetsTheDatabaseFilesAsideUnderOneStamp) {

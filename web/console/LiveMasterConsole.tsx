@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { LiveView } from "../screens/live/LiveView";
+import { MediaScreen } from "../screens/media/MediaScreen";
 import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { SongsScreen } from "../screens/songs/SongsScreen";
@@ -17,6 +18,7 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  media: MediaScreen,
   services: ServicesScreen,
   settings: SettingsScreen,
   songs: SongsScreen,

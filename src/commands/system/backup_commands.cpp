@@ -20,7 +20,7 @@ std::uint64_t now_seconds() {
 
 // Closes both connections so that no open handle keeps using the files about to be renamed;
 // a database in write-ahead-log mode would otherwise go on writing into the renamed log.
-AppResult<void> close_connections(AppState& state) {
+AppResult<void> close_before_setting_aside(AppState& state) {
     for (auto* field : {&state.read_db, &state.db}) {
         auto guard = lock_state(*field);
         if (!guard) return std::unexpected(guard.error());
@@ -45,7 +45,7 @@ AppResult<Json> stage_restore(AppHandle& app, const std::filesystem::path& path)
 void cancel_restore(AppHandle& app) { backup::cancel_restore(app.data_dir()); }
 
 AppResult<void> start_fresh(AppHandle& app) {
-    if (auto closed = close_connections(app.state()); !closed) return closed;
+    if (auto closed = close_before_setting_aside(app.state()); !closed) return closed;
     if (auto done = backup::start_fresh(app.data_dir(), now_seconds()); !done)
         return std::unexpected(to_app_error(done.error()));
     return {};
