@@ -254,7 +254,7 @@ test("a section added at the end and dragged to the top leads the service, unnum
   await (await button("+ Pasaje o lectura…")).click();
   const passage = await browser.$('div[role="dialog"]');
   expectEqual(await (await passage.$("h2")).getText(), "Agregar pasaje o lectura bíblica", "passage dialog title");
-  await passage.$("h3=Aún no hay biblias").waitForDisplayed({ timeout: 5000 });
+  await passage.$("h2=Aún no hay biblias").waitForDisplayed({ timeout: 5000 });
   await shot("screen-10-passage");
   await browser.keys("Escape");
   await waitFor(async () => !(await browser.$('div[role="dialog"]').isExisting()), "the passage dialog closed");

@@ -115,12 +115,15 @@ describe("PassagePanel", () => {
     expect(JSON.parse(localStorage.getItem("orlenta.bible.prefs")!).mode).toEqual({ kind: "length", maxChars: 220 });
   });
 
-  it("adds the passage to a new service when none is open, and the status fades after 4 s", async () => {
+  it("adds the passage once to a new service when none is open, however fast it is pressed, and the status fades after 4 s", async () => {
     render(<PassagePanel />);
     act(() => bibleStore.getState().select(verse(16)));
     await act(() => vi.advanceTimersByTimeAsync(120));
     await finish(0);
-    await act(async () => fireEvent.click(addButton()));
+    await act(async () => {
+      fireEvent.click(addButton());
+      fireEvent.click(addButton());
+    });
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(screen.getByRole("status")).toHaveTextContent("«Juan 3:16» agregado al servicio (1 diap.)");
     expect(backend.calls("create_service")).toHaveLength(1);

@@ -5,6 +5,7 @@ import { bibleStore, type BibleSelection } from "../../console/bibleStore";
 import type { Slide } from "../../console/itemResolver";
 import type { SliceMode } from "../../console/serviceItems";
 import { serviceStore } from "../../console/serviceStore";
+import { useAddQueue } from "../../console/useAddQueue";
 import { primaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
 import { SlidePreviewStrip } from "../live/SlidePreviewStrip";
@@ -129,21 +130,29 @@ export function PassagePanel() {
   const mode = bibleStore((state) => state.mode);
   const { passage, error, index, setIndex } = usePassage(selection, translation, secondary, mode);
   const [status, showStatus] = useStatus();
+  const queue = useAddQueue();
 
   if (!selection) return <NoPassage />;
 
-  const add = () => {
+  const payload = () => {
     const state = bibleStore.getState();
-    if (!passage || !state.selection || state.translation === null) return;
-    const built = passage;
-    serviceStore
-      .getState()
-      .addItem({ kind: "scripture", translation: state.translation, secondary: state.secondary, book: state.selection.book, segments: state.selection.segments, mode: state.mode })
-      .then(
-        () => showStatus(`«${built.title}» agregado al servicio (${built.slides.length} diap.)`),
-        (failure: unknown) => showStatus(errorMessage(failure)),
-      );
+    if (!state.selection || state.translation === null) return null;
+    return { kind: "scripture" as const, translation: state.translation, secondary: state.secondary, book: state.selection.book, segments: state.selection.segments, mode: state.mode };
   };
+  // A passage on its way to the service is not sent again: a double click adds it once.
+  const add = () => {
+    const item = payload();
+    if (!passage || !item) return;
+    const built = passage;
+    queue.add(JSON.stringify(item), () => serviceStore.getState().addItem(item)).then(
+      (uid) => {
+        if (uid !== undefined) showStatus(`«${built.title}» agregado al servicio (${built.slides.length} diap.)`);
+      },
+      (failure: unknown) => showStatus(errorMessage(failure)),
+    );
+  };
+  const pendingItem = payload();
+  const adding = pendingItem !== null && queue.pending(JSON.stringify(pendingItem));
   const slides: Slide[] = (passage?.slides ?? []).map((slide, at) => ({
     id: `bible-preview-${at}`,
     kind: "scripture",
@@ -162,7 +171,7 @@ export function PassagePanel() {
             {status}
           </p>
         </div>
-        <button type="button" className={primaryButtonClass} disabled={!passage} onClick={add}>
+        <button type="button" className={primaryButtonClass} disabled={!passage || adding} onClick={add}>
           Agregar al servicio
         </button>
       </header>

@@ -6,7 +6,7 @@ import { songApi, type SongListRow } from "../../console/songApi";
 import { serviceStore, useSongsInService } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { useAddQueue } from "./useAddQueue";
+import { useAddQueue } from "../../console/useAddQueue";
 
 export const SONG_SEARCH_DELAY_MS = 120;
 
