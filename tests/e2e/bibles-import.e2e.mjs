@@ -54,9 +54,12 @@ async function chooseFile(title, file) {
   await waitFor(() => {
     const found = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`], { timeout: 15000 }).toString().trim().split("\n");
     execFileSync("xdotool", ["windowfocus", "--sync", found.at(-1)], { timeout: 5000 });
+    // Out of the recent files into a folder, then the location field; "_Abrir" takes the typed path.
+    execFileSync("xdotool", ["key", "alt+Home"], { timeout: 5000 });
     execFileSync("xdotool", ["key", "ctrl+l"], { timeout: 5000 });
     execFileSync("xdotool", ["type", "--delay", "5", file], { timeout: 20000 });
-    execFileSync("xdotool", ["key", "Return"], { timeout: 5000 });
+    execFileSync("sleep", ["0.5"]);
+    execFileSync("xdotool", ["key", "alt+a"], { timeout: 5000 });
     return true;
   }, `the chooser «${title}»`);
 }
@@ -77,7 +80,10 @@ const seenStatus = () => browser.execute(() => window.__importStatus);
 async function importThroughDialog(fields, warning) {
   await (await button("Elegir archivo…", await dialog())).click();
   await chooseFile("Archivo de Biblia", rv1909);
-  await waitFor(async () => (await dialogText()).includes("Formato detectado: Zefania XML · 31,102 versículos · 66 libros"), "the review");
+  await waitFor(async () => (await dialogText()).includes("Formato detectado: Zefania XML · 31,102 versículos · 66 libros"), "the review").catch(async (error) => {
+    await shot("bible-import-no-review");
+    throw new Error(`${error.message}; dialog: ${await dialogText()}`);
+  });
   for (const [placeholder, value] of Object.entries(fields)) await (await (await dialog()).$(`[placeholder^="${placeholder}"]`)).setValue(value);
   expectEqual((await dialogText()).includes("Ya existe una traducción con el código RV1909: se reemplazará."), warning, "replace warning");
   await shot(warning ? "bible-import-3-review-again" : "bible-import-1-review");
@@ -125,7 +131,7 @@ test("the zipped RV1909 is imported from the empty Bibles screen with progress, 
   await importThroughDialog({ Código: "rv-1909", Nombre: "Reina-Valera 1909" }, false);
   const listed = await rows();
   expectEqual(listed.length, 1, "installed rows");
-  if (!listed[0].includes("Reina-Valera 1909RV1909") || !listed[0].includes("31,102 versículos · 66 libros · es · Zefania XML")) throw new Error(`rows: ${JSON.stringify(listed)}`);
+  if (!listed[0].includes("Reina-Valera 1909 RV1909") || !listed[0].includes("31,102 versículos · 66 libros · es · Zefania XML")) throw new Error(`rows: ${JSON.stringify(listed)}`);
   await shot("bible-import-2-done");
   await (await button("Listo", await dialog())).click();
   await waitFor(async () => !(await browser.execute(() => !!document.querySelector('div[role="dialog"]'))), "the dialog closed");
