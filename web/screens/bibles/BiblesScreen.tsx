@@ -45,39 +45,43 @@ export function BiblesScreen() {
       );
   }, []);
 
+  // The dialog keeps its place whichever layout shows, so an import that fills the empty screen
+  // does not remount it and lose its done line.
   const dialog = managing && <TranslationsDialog onClose={() => setManaging(false)} />;
-  if (loaded && empty) {
-    return (
+  const content =
+    loaded && empty ? (
       <div className="h-full overflow-y-auto">
         <EmptyState failure={failure} onImport={() => setManaging(true)} />
-        {dialog}
+      </div>
+    ) : (
+      <div className="flex h-full min-h-0">
+        <aside aria-label="Buscar pasaje" className="flex w-80 shrink-0 flex-col gap-3 border-r border-white/10 p-4 min-[1280px]:w-95">
+          <TranslationBar onManage={() => setManaging(true)} />
+          {/* Only a load that never succeeded leaves the selectors empty; say why. */}
+          {failure && !loaded && (
+            <p role="alert" className="text-xs text-red-400">
+              {failure}
+            </p>
+          )}
+          <input
+            type="search"
+            className={inputClass}
+            placeholder="Referencia (Jn 3:16) o palabras…"
+            aria-label="Buscar en la Biblia"
+            value={query}
+            onChange={(event) => setQuery(event.target.value)}
+          />
+          <div className="min-h-0 flex-1 overflow-y-auto">{query.trim() !== "" ? <BibleSearchResults query={query} /> : <BibleBrowser />}</div>
+        </aside>
+        <div className="min-w-0 flex-1">
+          <PassagePanel />
+        </div>
       </div>
     );
-  }
   return (
-    <div className="flex h-full min-h-0">
-      <aside aria-label="Buscar pasaje" className="flex w-80 shrink-0 flex-col gap-3 border-r border-white/10 p-4 min-[1280px]:w-95">
-        <TranslationBar onManage={() => setManaging(true)} />
-        {/* Only a load that never succeeded leaves the selectors empty; say why. */}
-        {failure && !loaded && (
-          <p role="alert" className="text-xs text-red-400">
-            {failure}
-          </p>
-        )}
-        <input
-          type="search"
-          className={inputClass}
-          placeholder="Referencia (Jn 3:16) o palabras…"
-          aria-label="Buscar en la Biblia"
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-        />
-        <div className="min-h-0 flex-1 overflow-y-auto">{query.trim() !== "" ? <BibleSearchResults query={query} /> : <BibleBrowser />}</div>
-      </aside>
-      <div className="min-w-0 flex-1">
-        <PassagePanel />
-      </div>
+    <>
+      {content}
       {dialog}
-    </div>
+    </>
   );
 }

@@ -4,7 +4,7 @@ import type { BibleTranslationInfo, ScriptureRequest } from "../../console/bible
 import { bibleStore } from "../../console/bibleStore";
 import { liveStore } from "../../console/liveStore";
 import { serviceStore } from "../../console/serviceStore";
-import { ask, invoke, resetShellMock } from "../../test/shellMock";
+import { ask, invoke, open, resetShellMock } from "../../test/shellMock";
 import { fakeService, fakeServiceBackend } from "../services/fakeServiceBackend";
 import { BiblesScreen } from "./BiblesScreen";
 import { translationDetails } from "./TranslationsDialog";
@@ -56,6 +56,13 @@ describe("TranslationsDialog", () => {
           if (failDelete) return Promise.reject("La base de datos está ocupada");
           installed = installed.filter((row) => row.code !== code);
           return null;
+        },
+        detect_bible_import: () => ({ format: "zefania", meta: { code: "RV1909", name: "Reina-Valera 1909", language: "es", copyright: null }, books: 66, verses: 31102 }),
+        import_bible: ({ meta, onProgress }: Record<string, unknown>) => {
+          const { code, name } = meta as { code: string; name: string };
+          (onProgress as { onmessage(m: unknown): void }).onmessage({ done: 31102, total: 31102 });
+          installed = [...installed.filter((row) => row.code !== code), info(code, name, { sourceFormat: "zefania" })];
+          return { code, books: 66, verses: 31102 };
         },
         build_scripture: ({ request }: Record<string, unknown>) =>
           installed.some((row) => row.code === (request as ScriptureRequest).translation)
@@ -115,5 +122,37 @@ describe("TranslationsDialog", () => {
     const dialog = screen.getByRole("dialog", { name: "Traducciones" });
     expect(within(dialog).getByRole("alert")).toHaveTextContent("La base de datos está ocupada");
     expect(within(dialog).getAllByRole("listitem")).toHaveLength(2);
+  });
+
+  it("imports from the empty state: the new translation is listed and current, and a second import warns it will replace it", async () => {
+    installed = [];
+    render(<BiblesScreen />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(screen.getByRole("button", { name: "Importar una Biblia…" }));
+    const dialog = screen.getByRole("dialog", { name: "Traducciones" });
+    expect(within(dialog).getByText(/No hay biblias instaladas\./)).toBeInTheDocument();
+
+    const chooseAndImport = async () => {
+      open.mockImplementationOnce(async () => "/biblias/rv1909.zefania.zip");
+      await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Elegir archivo…" })));
+      await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Importar" })));
+      await act(() => vi.advanceTimersByTimeAsync(0));
+    };
+    await chooseAndImport();
+    expect(within(dialog).getByRole("status")).toHaveTextContent("RV1909: 31,102 versículos en 66 libros.");
+    expect(within(rowOf("Reina-Valera 1909")).getByText(/Zefania XML/)).toBeInTheDocument();
+    expect(bibleStore.getState().translation).toBe("RV1909");
+
+    fireEvent.click(within(dialog).getByRole("button", { name: "Importar otra" }));
+    open.mockImplementationOnce(async () => "/biblias/rv1909.zefania.zip");
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Elegir archivo…" })));
+    expect(within(dialog).getByText(/Ya existe una traducción con el código/)).toHaveTextContent("RV1909: se reemplazará.");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancelar" }));
+    await chooseAndImport();
+    expect(within(dialog).getAllByRole("listitem")).toHaveLength(1);
+
+    fireEvent.click(within(dialog).getByRole("button", { name: "Listo" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByRole("combobox", { name: "Traducción" })).toHaveValue("RV1909");
   });
 });

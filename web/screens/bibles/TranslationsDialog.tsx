@@ -1,4 +1,4 @@
-// "Traducciones": the installed translations and their removal.
+// "Traducciones": the installed translations, their removal, and the import of a new one.
 import { useState } from "react";
 import { bibleApi, type BibleTranslationInfo } from "../../console/bibleApi";
 import { bibleStore } from "../../console/bibleStore";
@@ -7,6 +7,7 @@ import { serviceStore } from "../../console/serviceStore";
 import { dangerButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
 import { askDialog } from "../../windows/shellOps";
+import { BibleImportSection } from "./BibleImportSection";
 
 const formatLabels: Record<string, string> = {
   osis: "OSIS XML",
@@ -37,6 +38,13 @@ export function removalQuestion(row: BibleTranslationInfo, used: number): string
 export function TranslationsDialog({ onClose }: { onClose(): void }) {
   const translations = bibleStore((state) => state.translations);
   const [alert, setAlert] = useState<string | null>(null);
+
+  // A finished import lists the new translation and makes it the current one.
+  const imported = async (code: string) => {
+    const { loadTranslations, setTranslation } = bibleStore.getState();
+    await loadTranslations();
+    await setTranslation(code);
+  };
 
   const remove = async (row: BibleTranslationInfo) => {
     const confirmed = await askDialog(removalQuestion(row, itemsUsing(row.code)), {
@@ -81,6 +89,7 @@ export function TranslationsDialog({ onClose }: { onClose(): void }) {
             </ul>
           )}
         </section>
+        <BibleImportSection installed={translations.map((row) => row.code)} onClose={onClose} onImported={imported} />
         {alert !== null && (
           <p role="alert" className="text-sm text-red-400">
             {alert}
