@@ -118,7 +118,8 @@ describe("LiveMasterConsole", () => {
     act(() => frameSources.setState({ onAir: true }));
     expect(screen.getByText("On Air")).toHaveClass("text-tally-live");
     act(() => frameSources.setState({ onAir: false, live: { ...emptyLive, black: true } }));
-    expect(screen.getByText("Black")).toHaveClass("text-zinc-500");
+    // The output control panel has a "Black" button too.
+    expect(within(screen.getByRole("banner")).getByText("Black")).toHaveClass("text-zinc-500");
     expect(screen.getByText("Pantalla en negro")).toBeInTheDocument();
   });
 

@@ -1,9 +1,10 @@
-import type { ComponentType } from "react";
+import { useEffect, type ComponentType } from "react";
 import { LiveView } from "../screens/live/LiveView";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
+import { startLiveServices } from "./liveServices";
 import { setShortcutTargets, useGlobalShortcuts } from "./keyHandler";
 import { NavRail } from "./NavRail";
 import { navStore, type ViewId } from "./navStore";
@@ -31,7 +32,7 @@ function MainArea() {
   );
 }
 
-// The key handler acts on the console's current view; the live store joins it as it lands.
+// The key handler acts on the console's current view and on the live store.
 setShortcutTargets({ view: () => navStore.getState().view });
 connectServiceSources();
 
@@ -39,6 +40,8 @@ export function LiveMasterConsole() {
   const onAir = frameSources((state) => state.onAir);
   const black = frameSources((state) => state.live.black);
   useGlobalShortcuts();
+  // The publisher and the live timers run for the console's whole life, whichever view shows.
+  useEffect(() => startLiveServices(), []);
   useDisplayStartup();
   useMenuEvents();
   useQuitGuard();
