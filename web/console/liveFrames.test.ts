@@ -94,6 +94,8 @@ describe("countdowns", () => {
     const target = { mode: "duration" as const, minutes: 5 };
     expect(countdownRemaining(target, T0 + 61000, T0)).toBe(239000);
     expect(countdownRemaining(target, T0 + 3600000, T0)).toBe(0);
+    // A clock that last ticked just before the slide went live.
+    expect(formatCountdown(countdownRemaining(target, T0 - 400, T0))).toBe("05:00");
   });
 
   it("a countdown slide shows its message and the time as a second line; a reference only when present", () => {

@@ -16,8 +16,10 @@ export function themeFor(state: ThemeSource, position: SlidePosition | null): Re
 }
 
 // An "at" target is today's local time of day; once passed it stays at zero until midnight.
+// A duration never shows more than its length: the clock keeps the last tick, which may come
+// from just before the slide went live.
 export function countdownRemaining(target: CountdownTarget, now: number, since: number): number {
-  if (target.mode === "duration") return Math.max(0, target.minutes * 60000 - (now - since));
+  if (target.mode === "duration") return Math.max(0, target.minutes * 60000 - Math.max(0, now - since));
   const [hour, minute] = target.time.split(":").map((part) => Number(part) || 0);
   const day = new Date(now);
   const at = new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour, minute ?? 0, 0, 0).getTime();
