@@ -1,5 +1,5 @@
 // A frame on a canvas: the same component in every output window and console preview.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type { Frame } from "./frame";
 import { FrameCanvasLoop } from "./frameCanvasLoop";
 
@@ -34,8 +34,9 @@ export function FrameCanvas({ frame, transitionMs = 0, className = "", label }: 
     };
   }, []);
 
-  // A change of the transition time alone restarts nothing.
-  useEffect(() => {
+  // A change of the transition time alone restarts nothing. The frame reaches the loop in the
+  // same commit, so it is painted at the very next animation frame.
+  useLayoutEffect(() => {
     loopRef.current?.show(frame, latest.current.transitionMs);
   }, [frame]);
 
