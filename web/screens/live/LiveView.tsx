@@ -49,7 +49,10 @@ function TakeButton() {
       title="Enviar Preview a Live (Enter)"
       disabled={disabled}
       onClick={() => liveStore.getState().take()}
-      className="flex w-20 shrink-0 flex-col items-center justify-center gap-2 self-stretch rounded-xl border-2 border-tally-live/60 bg-tally-live/10 text-sm font-black uppercase tracking-[0.14em] text-tally-live transition hover:bg-tally-live/20 disabled:opacity-30"
+      className={[
+        "flex w-20 shrink-0 flex-col items-center justify-center gap-2 self-stretch rounded-xl border-2 border-tally-live/60",
+        "bg-tally-live/10 text-sm font-black uppercase tracking-[0.14em] text-tally-live transition hover:bg-tally-live/20 disabled:opacity-30",
+      ].join(" ")}
     >
       Take
       <span aria-hidden="true" className="text-xl leading-none">

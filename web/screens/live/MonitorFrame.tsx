@@ -30,7 +30,7 @@ export function MonitorFrame({ tone, title, caption, children, active = true }: 
           {caption}
         </span>
       </div>
-      <div className={`aspect-video w-full max-w-[calc(64vh*16/9)] overflow-hidden rounded-lg border-2 bg-black ${borderClass(tone, active)}`}>
+      <div className={`aspect-video w-full max-w-[64vh] overflow-hidden rounded-lg border-2 bg-black ${borderClass(tone, active)}`}>
         {children}
       </div>
     </section>

@@ -27,11 +27,19 @@ export function OutputButton({ label, keyText, action }: { label: string; keyTex
   );
 }
 
-function ToggleRow({ label, on, keyText, action }: { label: string; on: boolean; keyText: string; action: () => void }) {
+interface ToggleRowProps {
+  label: string;
+  on: boolean;
+  keyText: string;
+  action: () => void;
+  pressed?: boolean;
+}
+
+function ToggleRow({ label, on, keyText, action, pressed }: ToggleRowProps) {
   return (
     <button
       type="button"
-      aria-pressed={on}
+      aria-pressed={pressed}
       onClick={action}
       className={`flex items-center justify-between rounded-lg border px-2.5 py-1.5 text-xs transition ${
         on ? "border-orl-gold/60 text-orl-gold" : "border-white/10 text-zinc-300 hover:border-orl-gold/40"
@@ -61,13 +69,19 @@ export function OutputControlPanel() {
         ))}
       </div>
       <ToggleRow label="Logo de la iglesia" on={props === "logo"} keyText="F5" action={() => live().toggleLogo()} />
-      <ToggleRow label="Marca en esquina" on={props === "watermark"} keyText="F6" action={() => live().toggleWatermark()} />
+      <ToggleRow
+        label="Marca en esquina"
+        on={props === "watermark"}
+        pressed={props === "watermark"}
+        keyText="F6"
+        action={() => live().toggleWatermark()}
+      />
       <button
         type="button"
         aria-pressed={black}
         onClick={() => live().toggleBlack()}
-        className={`flex items-center justify-between rounded-lg border-2 px-3 py-3 text-sm font-bold uppercase tracking-[0.12em] transition ${
-          black ? "border-tally-live bg-tally-live text-[#fff] shadow-[0_0_24px_#ef444480]" : "border-tally-live/70 bg-tally-live/10 text-tally-live"
+        className={`flex items-center justify-between rounded-lg border-2 px-3 py-3 text-sm font-bold tracking-[0.08em] transition ${
+          black ? "border-tally-live bg-tally-live text-[#fff] shadow-[0_0_24px_#ef444480]" : "border-tally-live/70 bg-tally-live/10 uppercase text-tally-live"
         }`}
       >
         <span>{black ? "Negro activo" : "Black"}</span>
