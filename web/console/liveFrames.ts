@@ -108,3 +108,16 @@ export function isOnAir(state: LiveData): boolean {
 export function countdownShown(state: LiveData): boolean {
   return !!slideAt(state.items, state.live)?.countdown || !!slideAt(state.items, state.preview)?.countdown;
 }
+
+// The live frame of one state value, built once however many readers ask for it (the publisher,
+// the Live monitor, the layers list).
+let lastState: LiveData | null = null;
+let lastFrame: Frame | null = null;
+
+export function liveFrameOf(state: LiveData): Frame {
+  if (state !== lastState || lastFrame === null) {
+    lastFrame = buildLiveFrame(state);
+    lastState = state;
+  }
+  return lastFrame;
+}

@@ -4,7 +4,7 @@
 import type { StoreApi } from "zustand";
 import { emit as shellEmit, listen as shellListen } from "../shell";
 import { framesEqual, LIVE_FRAME_EVENT, OUTPUT_READY_EVENT, type FrameMessage } from "../renderer/frame";
-import { buildLiveFrame, countdownShown, liveTransition } from "./liveFrames";
+import { countdownShown, liveFrameOf, liveTransition } from "./liveFrames";
 import { liveStore, type LiveState } from "./liveStore";
 
 type Stop = () => void;
@@ -25,7 +25,7 @@ export function framePublisher(store: LiveStoreApi = liveStore, host: PublisherH
   let latest: FrameMessage | null = null;
   const send = (message: FrameMessage) => void host.emit(LIVE_FRAME_EVENT, message).catch(ignore);
   const publish = (state: LiveState) => {
-    const frame = buildLiveFrame(state);
+    const frame = liveFrameOf(state);
     if (latest && framesEqual(latest.frame, frame)) return;
     latest = { frame, transitionMs: liveTransition(state) };
     send(latest);

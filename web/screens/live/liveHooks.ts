@@ -1,11 +1,11 @@
 // The frames of the live state, built once per change of the store's state.
 import { useMemo } from "react";
-import { buildLiveFrame, buildPreviewFrame, liveTransition } from "../../console/liveFrames";
+import { buildPreviewFrame, liveFrameOf, liveTransition } from "../../console/liveFrames";
 import { liveStore } from "../../console/liveStore";
 
 export function useLiveFrame() {
   const state = liveStore();
-  return useMemo(() => ({ frame: buildLiveFrame(state), transitionMs: liveTransition(state) }), [state]);
+  return useMemo(() => ({ frame: liveFrameOf(state), transitionMs: liveTransition(state) }), [state]);
 }
 
 export function usePreviewFrame() {
