@@ -4,7 +4,7 @@
 //   output's canvas (both read from the shared wall clock), p50/p95/max over many takes, alone and
 //   while the console runs a 1-letter song search over a large library in a loop;
 // - memory: the proportional set size (PSS) of the program and all its processes while the
-//   announcement loop runs, sampled every 30 s.
+//   announcement loop runs, sampled every 30 s after a minute of warm-up.
 // Run it through bench/live_take.sh, which starts it under Xvfb.
 import { readdirSync, readFileSync, readlinkSync, realpathSync } from "node:fs";
 import { waitFor } from "../tests/e2e/harness.mjs";
@@ -233,8 +233,11 @@ async function measureLoop() {
     field.dispatchEvent(new Event("input", { bubbles: true }));
   });
   await (await browser.$("button=▶ Iniciar bucle")).click();
+  // A minute of loop first, so the baseline follows the collection of what the takes and the
+  // search left behind.
+  await new Promise((r) => setTimeout(r, 60000));
   const start = programPss();
-  console.log(`loop of announcements at 3 s per slide, ${LOOP_MINUTES} min; ${start.processes} processes`);
+  console.log(`loop of announcements at 3 s per slide, ${LOOP_MINUTES} min after 1 min of warm-up; ${start.processes} processes`);
   console.log(`  0:00  PSS ${start.mib.toFixed(1)} MiB`);
   let peak = start.mib;
   let last = start;
