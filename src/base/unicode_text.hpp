@@ -15,6 +15,13 @@ std::vector<std::string_view> split_whitespace(std::string_view text);
 // A letter or digit: the Alphabetic property, or a number (Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
 
+// The Alphabetic and White_Space properties.
+bool is_alphabetic(char32_t c);
+bool is_white_space(char32_t c);
+
+// The first character of the full lower-case mapping.
+char32_t lower_first(char32_t c);
+
 // The full lower-case mapping of one character, without context rules: U+0130 gives
 // "i" followed by U+0307, and capital sigma is always the small sigma.
 void append_lower(std::string& out, char32_t c);

@@ -96,6 +96,19 @@ public:
         return read_record<T>(key, **value);
     }
 
+    // A record that may be absent or null.
+    template <class T>
+    ArgResult<std::optional<T>> opt_record(std::string_view key) const {
+        auto value = lookup(key);
+        if (!value) return std::unexpected(value.error());
+        if (!*value) return std::optional<T>{};
+        try {
+            return std::optional<T>(RecordReader<T>::read(**value));
+        } catch (const std::exception& e) {
+            return std::unexpected(refuse(key, e.what()));
+        }
+    }
+
     template <class T>
     ArgResult<std::vector<T>> records(std::string_view key) const {
         auto value = required(key);

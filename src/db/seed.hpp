@@ -1,5 +1,6 @@
 #pragma once
-// The rows every library starts with that are not part of a schema step: the built-in themes.
+// The rows every library starts with that are not part of a schema step: the built-in themes,
+// written from their one definition in the theme domain.
 #include <array>
 #include <string>
 

@@ -18,6 +18,8 @@ Json tagged(std::string_view tag, std::string_view kind) {
     return out;
 }
 
+}  // namespace
+
 Json slice_mode_to_json(const SliceMode& mode) {
     return std::visit(Overloaded{
                           [](const SliceVerses& v) {
@@ -42,6 +44,8 @@ Json segment_to_json(const Segment& s) {
     out["endVerse"] = song_json::opt_json(s.end_verse);
     return out;
 }
+
+namespace {
 
 Json target_to_json(const CountdownTarget& target) {
     return std::visit(Overloaded{
@@ -142,6 +146,17 @@ constexpr std::string_view kTargetKinds[] = {"at", "duration"};
 constexpr std::string_view kBackgroundKinds[] = {"color", "gradient", "media"};
 constexpr std::string_view kTransitionKinds[] = {"cut", "fade"};
 
+template <class T, class F>
+std::vector<T> read_list(const Json& value, F&& read_element) {
+    if (!value.is_array()) fail_type(value, "a sequence");
+    std::vector<T> out;
+    out.reserve(value.size());
+    for (const auto& element : value) out.push_back(read_element(element));
+    return out;
+}
+
+}  // namespace
+
 Segment read_segment(const Json& value) {
     std::optional<std::uint16_t> chapter, verse, end_chapter, end_verse;
     each_member(value, "struct Segment", [&](std::string_view name, const Json& v) {
@@ -155,15 +170,6 @@ Segment read_segment(const Json& value) {
     out.end_chapter = need(std::move(end_chapter), "endChapter");
     out.verse = verse;
     out.end_verse = end_verse;
-    return out;
-}
-
-template <class T, class F>
-std::vector<T> read_list(const Json& value, F&& read_element) {
-    if (!value.is_array()) fail_type(value, "a sequence");
-    std::vector<T> out;
-    out.reserve(value.size());
-    for (const auto& element : value) out.push_back(read_element(element));
     return out;
 }
 
@@ -182,6 +188,8 @@ SliceMode read_slice_mode(const Json& value) {
     });
     return SliceLength{need(std::move(max_chars), "maxChars")};
 }
+
+namespace {
 
 CountdownTarget read_target(const Json& value) {
     auto kind = read_tag(value, "mode", "CountdownTarget", kTargetKinds);

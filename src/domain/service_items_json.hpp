@@ -23,6 +23,12 @@ std::string write_item_overrides_json(const ItemOverrides& overrides);  // "{}" 
 // indented one unit deeper than `level`.
 void write_item_record_pretty(const ItemRecord& record, std::string& out, int level, std::string_view indent_unit = "  ");
 
+// The passage parts shared with the Bible commands. The readers throw the reader's fault.
+Json segment_to_json(const Segment& segment);
+Json slice_mode_to_json(const SliceMode& mode);
+Segment read_segment(const Json& value);
+SliceMode read_slice_mode(const Json& value);
+
 template <class T>
 using ReadResult = std::expected<T, std::string>;
 

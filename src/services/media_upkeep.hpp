@@ -1,13 +1,16 @@
 #pragma once
-// Upkeep of the media library that boot runs once the database is open.
+// Repairs of the media rows that boot runs once the database is open, before any command can
+// reach it: rows whose files moved with the data folder are re-pointed into this media store,
+// and rows stored before content hashes existed get hash, size, dimensions and a thumbnail.
 #include <filesystem>
 
 #include "db/sqlite.hpp"
 
 namespace orlenta::media_files {
 
-// Takes the main connection and always hands it back; its own failures stay inside.
-// For now it only makes sure the media folder exists.
+// Takes the main connection and always hands it back; what it cannot repair waits for the next
+// start. Only entries directly inside the media folder (and its "thumbs") are ever looked at:
+// a stored path pointing elsewhere is matched by its last piece or left alone.
 db::Connection run_media_upkeep(db::Connection connection, const std::filesystem::path& media_dir);
 
 }  // namespace orlenta::media_files

@@ -64,7 +64,7 @@ SoupMessageHeaders* asset_headers() {
     soup_message_headers_append(headers, "Accept-Ranges", "bytes");
     // Our pages may read local files with fetch, as they may show them.
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
-    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges, X-Content-Type-Options");
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges, X-Content-Type-Options, Content-Security-Policy");
     return headers;
 }
 

@@ -81,7 +81,8 @@ TEST_F(Boot, FirstStartReportsEveryStageThenReadyAndShowsMain) {
                                                                    {"splashscreen", WindowCommand::Close}};
     EXPECT_EQ(app.window_commands, expected);
     EXPECT_TRUE(fs::exists(data() / "orlenta.db"));
-    EXPECT_TRUE(fs::is_directory(data() / "media"));
+    // The media folder comes with the first imported file, not with the start.
+    EXPECT_FALSE(fs::exists(data() / "media"));
     EXPECT_TRUE(has_main_connection());
     EXPECT_TRUE(has_read_connection());
     EXPECT_EQ(testing::call(table, app, "get_pref", R"({"key":"shortcuts"})").text, "null");

@@ -1,6 +1,9 @@
 import { useEffect, type ComponentType } from "react";
 import { LiveView } from "../screens/live/LiveView";
+import { MediaScreen } from "../screens/media/MediaScreen";
+import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { SongsScreen } from "../screens/songs/SongsScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
@@ -16,7 +19,10 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  media: MediaScreen,
+  services: ServicesScreen,
   settings: SettingsScreen,
+  songs: SongsScreen,
 };
 
 function MainArea() {

@@ -3,7 +3,7 @@ import { navStore } from "./navStore";
 
 export function NavRail() {
   const view = navStore((state) => state.view);
-  const setView = navStore((state) => state.setView);
+  const goTo = navStore((state) => state.goTo);
   return (
     <nav
       aria-label="Navegación principal"
@@ -19,7 +19,7 @@ export function NavRail() {
             className={`group flex w-14 flex-col items-center gap-1 rounded-lg px-1 py-2 transition ${
               current ? "bg-orl-gold/10 text-orl-gold" : "text-zinc-500 hover:bg-white/[0.04] hover:text-zinc-200"
             }`}
-            onClick={() => setView(item.id)}
+            onClick={() => void goTo(item.id)}
           >
             <svg
               viewBox="0 0 20 20"

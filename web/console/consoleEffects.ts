@@ -65,7 +65,7 @@ export async function checkUpdatesFromMenu(): Promise<void> {
 
 export function useMenuEvents(): void {
   useListeners(() => [
-    listen("menu://open-settings", () => navStore.getState().setView("settings")),
+    listen("menu://open-settings", () => void navStore.getState().goTo("settings")),
     listen("menu://check-updates", () => void checkUpdatesFromMenu()),
   ]);
 }

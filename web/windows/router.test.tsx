@@ -71,6 +71,8 @@ describe("bootstrap", () => {
     window.history.replaceState(null, "", `/index.html${search}`);
     const { bootstrap } = await import("./bootstrap");
     await act(async () => bootstrap());
+    // The view's module loads lazily; let it land inside the test rather than after its end.
+    await act(async () => void (await viewTable[windowKind()].load?.()));
   }
 
   it.each([

@@ -6,6 +6,7 @@ import { liveStore } from "../../console/liveStore";
 import { FrameCanvas } from "../../renderer/FrameCanvas";
 import { LiveServiceHeader } from "../services/LiveServiceHeader";
 import { ServiceOrderPanel } from "../services/ServiceOrderPanel";
+import { QuickSongSearch } from "../songs/QuickSongSearch";
 import { KeyCap } from "./KeyCap";
 import { LiveQuickActions } from "./LiveQuickActions";
 import { useLiveFrame, usePreviewFrame } from "./liveHooks";
@@ -58,7 +59,7 @@ function TakeButton() {
       <span aria-hidden="true" className="text-xl leading-none">
         →
       </span>
-      <KeyCap text="Enter" />
+      <KeyCap>Enter</KeyCap>
     </button>
   );
 }
@@ -82,6 +83,7 @@ export function LiveView() {
     <div className="grid h-full min-h-0 grid-cols-[248px_minmax(0,1fr)_232px] min-[1280px]:grid-cols-[300px_minmax(0,1fr)_272px]">
       <aside className="flex min-h-0 flex-col gap-3 border-r border-white/10 p-3">
         <LiveQuickActions />
+        <QuickSongSearch />
         <LiveServiceHeader />
         <ServiceOrderPanel />
       </aside>

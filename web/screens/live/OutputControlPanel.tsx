@@ -22,7 +22,7 @@ export function OutputButton({ label, keyText, action }: { label: string; keyTex
         <span className="text-[9px] uppercase tracking-wide text-zinc-500">Limpiar</span>
         <span className="text-xs font-medium text-zinc-200">{label}</span>
       </span>
-      <KeyCap text={keyText} />
+      <KeyCap>{keyText}</KeyCap>
     </button>
   );
 }
@@ -49,7 +49,7 @@ function ToggleRow({ label, on, keyText, action, pressed }: ToggleRowProps) {
         {label}
         {on && " · visible"}
       </span>
-      <KeyCap text={keyText} />
+      <KeyCap>{keyText}</KeyCap>
     </button>
   );
 }
@@ -85,7 +85,7 @@ export function OutputControlPanel() {
         }`}
       >
         <span>{black ? "Negro activo" : "Black"}</span>
-        <KeyCap text="B" tone={black ? "inverse" : "default"} />
+        <KeyCap tone={black ? "inverse" : "default"}>B</KeyCap>
       </button>
       <button
         type="button"
@@ -93,7 +93,7 @@ export function OutputControlPanel() {
         className="flex items-center justify-between rounded-lg border border-white/10 px-2.5 py-1.5 text-xs text-zinc-300 transition hover:border-orl-gold/40"
       >
         <span>Limpiar todo</span>
-        <KeyCap text="Esc" />
+        <KeyCap>Esc</KeyCap>
       </button>
     </section>
   );

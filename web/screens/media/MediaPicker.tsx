@@ -1,47 +1,109 @@
-// Choosing a medium of the library: a search field over the media rows and one tile per medium.
 import { useEffect, useState } from "react";
-import { fileUrl, mediaRowsStore, type MediaRow } from "../../console/mediaApi";
+import { IMAGE_EXTENSIONS, VIDEO_EXTENSIONS, mediaApi, mediaRowsStore, thumbnailUrl, type MediaRecord } from "../../console/mediaApi";
 import { ModalFrame } from "../../console/ModalFrame";
-import { inputClass } from "../../console/styles";
+import { inputClass, secondaryButtonClass } from "../../console/styles";
+import { errorMessage } from "../../windows/ipc";
+import { openDialog } from "../../windows/shellOps";
+import { pickerImportStatus } from "./mediaText";
 
 interface Props {
-  onPick(row: MediaRow): void;
-  onClose(): void;
+  onPick: (row: MediaRecord) => void;
+  onClose: () => void;
   kind?: "image" | "video";
   title?: string;
 }
 
+const SEARCH_DELAY_MS = 150;
+
+function extensionsFor(kind: Props["kind"]): string[] {
+  if (kind === "video") return VIDEO_EXTENSIONS;
+  if (kind === "image") return IMAGE_EXTENSIONS;
+  return [...IMAGE_EXTENSIONS, ...VIDEO_EXTENSIONS];
+}
+
+// Lets another screen choose a medium, or bring new ones in first.
 export function MediaPicker({ onPick, onClose, kind, title = "Agregar imagen o video" }: Props) {
-  const rows = mediaRowsStore((state) => state.rows);
-  const [search, setSearch] = useState("");
+  const [text, setText] = useState("");
+  const [rows, setRows] = useState<MediaRecord[]>([]);
+  const [status, setStatus] = useState<string | null>(null);
+  const [listings, setListings] = useState(0);
+
   useEffect(() => {
-    mediaRowsStore.getState().load().catch(() => {});
-  }, []);
-  const needle = search.trim().toLowerCase();
-  const shown = rows.filter((row) => (!kind || row.kind === kind) && (needle === "" || row.name.toLowerCase().includes(needle)));
+    let current = true;
+    const timer = window.setTimeout(() => {
+      const trimmed = text.trim();
+      mediaApi
+        .list({ text: trimmed === "" ? null : trimmed, kind: kind ?? null })
+        .then((found) => current && setRows(found))
+        .catch((error) => current && setStatus(errorMessage(error)));
+    }, SEARCH_DELAY_MS);
+    return () => {
+      current = false;
+      window.clearTimeout(timer);
+    };
+  }, [text, kind, listings]);
+
+  const importFiles = async () => {
+    try {
+      const chosen = await openDialog({ multiple: true, filters: [{ name: "Medios", extensions: extensionsFor(kind) }] });
+      if (!chosen || (Array.isArray(chosen) && chosen.length === 0)) return;
+      const paths = Array.isArray(chosen) ? chosen : [chosen];
+      const report = await mediaApi.import(paths, null, () => {});
+      setStatus(pickerImportStatus(report));
+      await mediaRowsStore.getState().refresh();
+      setListings((n) => n + 1);
+    } catch (error) {
+      setStatus(errorMessage(error));
+    }
+  };
+
+  const pick = (row: MediaRecord) => {
+    onPick(row);
+    onClose();
+  };
+
   return (
     <ModalFrame title={title} onClose={onClose} wide>
-      <input className={inputClass} placeholder="Buscar medios…" aria-label="Buscar medios" value={search} onChange={(event) => setSearch(event.target.value)} autoFocus />
-      {shown.length === 0 ? (
-        <p className="mt-4 text-center text-xs text-zinc-500">No hay medios que coincidan.</p>
+      <div className="flex items-center gap-2">
+        <input
+          className={inputClass}
+          placeholder="Buscar por nombre, etiqueta o carpeta…"
+          aria-label="Buscar medios"
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          autoFocus
+        />
+        <button type="button" className={`${secondaryButtonClass} shrink-0`} onClick={importFiles}>
+          Importar…
+        </button>
+      </div>
+      {status && (
+        <p role="status" className="mt-2 text-xs text-zinc-400">
+          {status}
+        </p>
+      )}
+      {rows.length === 0 ? (
+        <p className="mt-6 text-center text-xs text-zinc-500">No hay medios que coincidan.</p>
       ) : (
-        <ul className="mt-4 grid grid-cols-4 gap-2">
-          {shown.map((row) => (
+        <ul className="mt-3 grid max-h-[55vh] grid-cols-3 gap-2 overflow-y-auto sm:grid-cols-4">
+          {rows.map((row) => (
             <li key={row.id}>
               <button
                 type="button"
-                className="w-full overflow-hidden rounded-lg border border-white/10 text-left hover:border-orl-gold/50"
-                onClick={() => {
-                  onPick(row);
-                  onClose();
-                }}
+                className="w-full rounded-lg border border-white/10 p-1 text-left hover:border-orl-gold/50"
+                onClick={() => pick(row)}
               >
-                {row.kind === "image" ? (
-                  <img src={fileUrl({ path: row.thumbPath ?? row.path })} alt="" className="aspect-video w-full object-cover" />
-                ) : (
-                  <span className="grid aspect-video place-items-center bg-white/5 text-xs text-zinc-500">Video</span>
-                )}
-                <span className="block truncate px-2 py-1 text-[11px] text-zinc-300">{row.name}</span>
+                <div className="aspect-video overflow-hidden rounded bg-black">
+                  {row.kind === "video" ? (
+                    <video src={thumbnailUrl(row)} muted preload="metadata" className="h-full w-full object-cover" />
+                  ) : (
+                    <img src={thumbnailUrl(row)} alt="" className="h-full w-full object-cover" />
+                  )}
+                </div>
+                <span className="mt-1 block truncate text-[11px] text-zinc-300">
+                  {row.kind === "video" ? "▶ " : ""}
+                  {row.name}
+                </span>
               </button>
             </li>
           ))}

@@ -92,7 +92,8 @@ describe("ItemEditorDialog", () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(picker).not.toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "Elegir…" }));
-    await userEvent.click(within(screen.getByRole("dialog", { name: "Elegir imagen del anuncio" })).getByRole("button", { name: /Cena.jpg/ }));
+    // The picker lists the library 150 ms after it opens.
+    await userEvent.click(await within(screen.getByRole("dialog", { name: "Elegir imagen del anuncio" })).findByRole("button", { name: /Cena.jpg/ }));
     expect(screen.getByText("Cena.jpg")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Cambiar…" })).toBeInTheDocument();
     expect(save()).toBeEnabled();

@@ -1,6 +1,6 @@
 // Editing one service item: the content of headers, text items, countdowns and announcements,
 // and the theme and operator note of every item. Nothing is stored before "Guardar".
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { mediaRowsStore } from "../../console/mediaApi";
 import { ModalFrame } from "../../console/ModalFrame";
 import type { AnnouncementLayout, CountdownTarget, ItemOverrides, ItemPayload, ItemRecord } from "../../console/serviceItems";
@@ -158,6 +158,10 @@ function imageName(id: number | null, rows: { id: number; name: string }[]): str
 function AnnouncementFields({ f, set }: { f: Fields; set: Set }) {
   const rows = mediaRowsStore((state) => state.rows);
   const [picking, setPicking] = useState(false);
+  // The image's name comes from the rows store, which screens refresh when they open.
+  useEffect(() => {
+    mediaRowsStore.getState().refresh().catch(() => {});
+  }, []);
   return (
     <>
       <input className={inputClass} placeholder="Título del anuncio" aria-label="Título" value={f.title} onChange={(e) => set("title", e.target.value)} autoFocus />

@@ -1,0 +1,146 @@
+// Bible benchmarks on the real Reina-Valera 1909 (plus, for five installed translations, two more
+// copies of it under other codes, the English OEB and the Cherokee New Testament): verse search
+// over common words, rare words, single letters and a 12-word phrase; reference lookups; and the
+// whole book of Psalms as one range and as a sliced passage. Each reports its 95th percentile in
+// milliseconds as "p95_ms". Skipped when the shared Bible files are absent.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include <unistd.h>
+
+#include "bible_files.hpp"
+#include "db/bible_repo.hpp"
+#include "db/database.hpp"
+
+namespace orlenta {
+namespace {
+
+struct Library {
+    db::Connection main;
+    db::Connection read;
+};
+
+struct Libraries {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orlenta-bibles-bench-" + std::to_string(::getpid()));
+    std::map<int, Library> by_count;
+    ~Libraries() {
+        by_count.clear();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+std::vector<bible_repo::NewTranslation> load_translations(int count) {
+    std::vector<bible_repo::NewTranslation> out;
+    auto folder = bible_files::folder();
+    auto rv = bible_files::load_zefania_zip(folder / "rv1909.zefania.zip", "RV1909", "es");
+    if (!rv) return out;
+    out.push_back(*rv);
+    if (count == 1) return out;
+    for (const char* code : {"RV1909B", "RV1909C"}) {
+        out.push_back(*rv);
+        out.back().code = code;
+        out.back().name += std::string(" ") + code;
+    }
+    if (auto oeb = bible_files::load_milestones(folder / "eng-us-oeb.osis.xml", true, "OEB", "Open English Bible", "en"))
+        out.push_back(std::move(*oeb));
+    if (auto chr = bible_files::load_milestones(folder / "chr-cherokee.usfx.xml", false, "CHR", "Cherokee", "chr"))
+        out.push_back(std::move(*chr));
+    return out;
+}
+
+// The library of 1 or 5 translations, built once in a temporary folder removed at exit; null
+// when the Bible files are absent.
+Library* library(int translations) {
+    static Libraries libraries;
+    if (auto it = libraries.by_count.find(translations); it != libraries.by_count.end()) return &it->second;
+    auto loaded = load_translations(translations);
+    if (loaded.size() != static_cast<std::size_t>(translations)) return nullptr;
+    std::filesystem::create_directories(libraries.dir);
+    auto path = libraries.dir / ("library-" + std::to_string(translations) + ".db");
+    Library lib;
+    lib.main = std::move(*db::open_database(path));
+    for (const auto& t : loaded)
+        if (!bible_repo::insert_translation(lib.main, t)) return nullptr;
+    (void)lib.main.exec("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
+    lib.read = std::move(*db::open_read_connection(path));
+    return &libraries.by_count.emplace(translations, std::move(lib)).first->second;
+}
+
+template <class Work>
+void timed(benchmark::State& state, Work&& work) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.95)) - 1)];
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+}
+
+std::size_t result_size(const db::DbResult<bible::BibleSearchResult>& result) {
+    if (!result) return 0;
+    if (const auto* text = std::get_if<bible::TextSearch>(&*result)) return text->hits.size();
+    return std::get<bible::ReferenceSearch>(*result).verses.size();
+}
+
+const char* kSearches[] = {
+    "de", "Señor", "y", "Dios", "Nabucodonosor", "Melchîsedec", "a", "e", "s",
+    "Porque de tal manera amó Dios al mundo que ha dado á su Hijo",
+};
+
+void BM_VerseSearch(benchmark::State& state) {
+    auto* lib = library(static_cast<int>(state.range(0)));
+    if (!lib) return state.SkipWithError("Bible test files absent");
+    const char* input = kSearches[state.range(1)];
+    state.SetLabel(input);
+    std::size_t hits = 0;
+    timed(state, [&] { hits = result_size(bible_repo::search_verses(lib->read, input, "RV1909", 50)); });
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+const char* kReferences[] = {"Juan 3:16", "1 Co 13:4-7", "Salmo 23", "Gn 1:1; 2:4", "Salmos 1-150"};
+
+void BM_ReferenceLookup(benchmark::State& state) {
+    auto* lib = library(static_cast<int>(state.range(0)));
+    if (!lib) return state.SkipWithError("Bible test files absent");
+    const char* input = kReferences[state.range(1)];
+    state.SetLabel(input);
+    std::size_t verses = 0;
+    timed(state, [&] { verses = result_size(bible_repo::search_verses(lib->read, input, "RV1909", 50)); });
+    state.counters["verses"] = static_cast<double>(verses);
+}
+
+// The whole of Psalms built into slides of two verses, alone and beside a second translation.
+void BM_PsalmsPassage(benchmark::State& state) {
+    auto* lib = library(static_cast<int>(state.range(0)));
+    if (!lib) return state.SkipWithError("Bible test files absent");
+    bible::ScriptureRequest request{"RV1909", std::nullopt, 19, {{1, std::nullopt, 150, std::nullopt}}, bible::SliceVerses{2}};
+    if (state.range(0) == 5) request.secondary = "RV1909B";
+    state.SetLabel(request.secondary ? "Salmos 1-150, parallel" : "Salmos 1-150");
+    std::size_t slides = 0;
+    timed(state, [&] { slides = passage_slicer::build_passage(lib->read, request)->slides.size(); });
+    state.counters["slides"] = static_cast<double>(slides);
+}
+
+void search_args(benchmark::internal::Benchmark* b) {
+    for (int translations : {1, 5})
+        for (int i = 0; i < static_cast<int>(std::size(kSearches)); ++i) b->Args({translations, i});
+}
+void reference_args(benchmark::internal::Benchmark* b) {
+    for (int translations : {1, 5})
+        for (int i = 0; i < static_cast<int>(std::size(kReferences)); ++i) b->Args({translations, i});
+}
+
+BENCHMARK(BM_VerseSearch)->Apply(search_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReferenceLookup)->Apply(reference_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PsalmsPassage)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+}  // namespace orlenta

@@ -1,0 +1,30 @@
+#pragma once
+// The Bible commands: installed translations and their books, verse ranges, the verse search and
+// the passage builder. All read except delete_bible_translation.
+#include "core/dispatcher.hpp"
+#include "domain/bible_records.hpp"
+
+namespace orlenta::commands::bibles {
+
+CallResult list_bible_translations(Call& call);
+CallResult delete_bible_translation(Call& call);
+CallResult list_bible_books(Call& call);
+CallResult get_bible_verses(Call& call);
+CallResult bible_search(Call& call);
+CallResult build_scripture(Call& call);
+
+void register_commands(CommandTable& table);
+
+}  // namespace orlenta::commands::bibles
+
+// The argument readers of the Bible commands.
+namespace orlenta {
+template <>
+struct RecordReader<bible::Segment> {
+    static bible::Segment read(const Json& json);
+};
+template <>
+struct RecordReader<bible::ScriptureRequest> {
+    static bible::ScriptureRequest read(const Json& json);
+};
+}  // namespace orlenta

@@ -1,0 +1,82 @@
+// The canonical book table: one row per book, names as the reference parser and the Bible import
+// read them.
+#include "domain/bible_books.hpp"
+
+namespace orlenta::bible {
+
+const std::array<BookInfo, kBookCount> CANONICAL_BOOKS = {{
+    {"Gen", "GEN", "Génesis", "Genesis", "gn|ge|gen"},
+    {"Exod", "EXO", "Éxodo", "Exodus", "ex|exo|exod|exodo"},
+    {"Lev", "LEV", "Levítico", "Leviticus", "lv|le|lev"},
+    {"Num", "NUM", "Números", "Numbers", "nm|nu|nb|num"},
+    {"Deut", "DEU", "Deuteronomio", "Deuteronomy", "dt|deu|deut"},
+    {"Josh", "JOS", "Josué", "Joshua", "jos|josh|jsh"},
+    {"Judg", "JDG", "Jueces", "Judges", "jue|jc|jdg|judg|jg"},
+    {"Ruth", "RUT", "Rut", "Ruth", "rt|ru|rut"},
+    {"1Sam", "1SA", "1 Samuel", "1 Samuel", "1s|1sa|1sam|1sm"},
+    {"2Sam", "2SA", "2 Samuel", "2 Samuel", "2s|2sa|2sam|2sm"},
+    {"1Kgs", "1KI", "1 Reyes", "1 Kings", "1r|1re|1rey|1ki|1kgs|1kg"},
+    {"2Kgs", "2KI", "2 Reyes", "2 Kings", "2r|2re|2rey|2ki|2kgs|2kg"},
+    {"1Chr", "1CH", "1 Crónicas", "1 Chronicles", "1cr|1cro|1cron|1ch|1chr"},
+    {"2Chr", "2CH", "2 Crónicas", "2 Chronicles", "2cr|2cro|2cron|2ch|2chr"},
+    {"Ezra", "EZR", "Esdras", "Ezra", "esd|ezr"},
+    {"Neh", "NEH", "Nehemías", "Nehemiah", "ne|neh"},
+    {"Esth", "EST", "Ester", "Esther", "es|est|esth"},
+    {"Job", "JOB", "Job", "Job", "jb"},
+    {"Ps", "PSA", "Salmos", "Psalms", "sal|slm|sl|ps|psa|psalm|salmo"},
+    {"Prov", "PRO", "Proverbios", "Proverbs", "pr|prv|pro|prov"},
+    {"Eccl", "ECC", "Eclesiastés", "Ecclesiastes", "ec|ecl|ecle|ecc|eccl|qoh"},
+    {"Song", "SNG", "Cantares", "Song of Solomon",
+     "cant|cnt|ct|cantar|cantar de los cantares|cantares de salomon|song|sos|song of songs|sg"},
+    {"Isa", "ISA", "Isaías", "Isaiah", "is|isa"},
+    {"Jer", "JER", "Jeremías", "Jeremiah", "jr|jer"},
+    {"Lam", "LAM", "Lamentaciones", "Lamentations", "lm|lam"},
+    {"Ezek", "EZK", "Ezequiel", "Ezekiel", "ez|eze|ezeq|ezk|ezek"},
+    {"Dan", "DAN", "Daniel", "Daniel", "dn|da|dan"},
+    {"Hos", "HOS", "Oseas", "Hosea", "os|ose|hos"},
+    {"Joel", "JOL", "Joel", "Joel", "jl|joe|jol"},
+    {"Amos", "AMO", "Amós", "Amos", "am|amo"},
+    {"Obad", "OBA", "Abdías", "Obadiah", "abd|ab|oba|obad|ob"},
+    {"Jonah", "JON", "Jonás", "Jonah", "jon|jnh"},
+    {"Mic", "MIC", "Miqueas", "Micah", "miq|mi|mic|mq"},
+    {"Nah", "NAM", "Nahúm", "Nahum", "nah|na|nam"},
+    {"Hab", "HAB", "Habacuc", "Habakkuk", "hab"},
+    {"Zeph", "ZEP", "Sofonías", "Zephaniah", "sof|sf|zep|zeph|zp"},
+    {"Hag", "HAG", "Hageo", "Haggai", "hag|hg"},
+    {"Zech", "ZEC", "Zacarías", "Zechariah", "zac|zc|zec|zech"},
+    {"Mal", "MAL", "Malaquías", "Malachi", "ml|mal"},
+    {"Matt", "MAT", "Mateo", "Matthew", "mt|mat|matt"},
+    {"Mark", "MRK", "Marcos", "Mark", "mr|mc|mar|marc|mrk|mk"},
+    {"Luke", "LUK", "Lucas", "Luke", "lc|luc|luk|lk"},
+    {"John", "JHN", "Juan", "John", "jn|jua|jhn|joh"},
+    {"Acts", "ACT", "Hechos", "Acts", "hch|hec|hech|hc|ac|act"},
+    {"Rom", "ROM", "Romanos", "Romans", "ro|rom|rm"},
+    {"1Cor", "1CO", "1 Corintios", "1 Corinthians", "1co|1cor"},
+    {"2Cor", "2CO", "2 Corintios", "2 Corinthians", "2co|2cor"},
+    {"Gal", "GAL", "Gálatas", "Galatians", "ga|gal"},
+    {"Eph", "EPH", "Efesios", "Ephesians", "ef|efe|efes|eph"},
+    {"Phil", "PHP", "Filipenses", "Philippians", "fil|flp|fp|php|phil|phi"},
+    {"Col", "COL", "Colosenses", "Colossians", "col|cl"},
+    {"1Thess", "1TH", "1 Tesalonicenses", "1 Thessalonians", "1ts|1tes|1th|1thes|1thess"},
+    {"2Thess", "2TH", "2 Tesalonicenses", "2 Thessalonians", "2ts|2tes|2th|2thes|2thess"},
+    {"1Tim", "1TI", "1 Timoteo", "1 Timothy", "1ti|1tim|1tm"},
+    {"2Tim", "2TI", "2 Timoteo", "2 Timothy", "2ti|2tim|2tm"},
+    {"Titus", "TIT", "Tito", "Titus", "tit|ti"},
+    {"Phlm", "PHM", "Filemón", "Philemon", "flm|file|filem|phm|phlm|philem"},
+    {"Heb", "HEB", "Hebreos", "Hebrews", "he|heb"},
+    {"Jas", "JAS", "Santiago", "James", "stg|sant|jas|jm|jam"},
+    {"1Pet", "1PE", "1 Pedro", "1 Peter", "1p|1pe|1ped|1pd|1pt|1pet"},
+    {"2Pet", "2PE", "2 Pedro", "2 Peter", "2p|2pe|2ped|2pd|2pt|2pet"},
+    {"1John", "1JN", "1 Juan", "1 John", "1jn|1ju|1jua|1jhn|1joh"},
+    {"2John", "2JN", "2 Juan", "2 John", "2jn|2ju|2jua|2jhn|2joh"},
+    {"3John", "3JN", "3 Juan", "3 John", "3jn|3ju|3jua|3jhn|3joh"},
+    {"Jude", "JUD", "Judas", "Jude", "jud|jd"},
+    {"Rev", "REV", "Apocalipsis", "Revelation", "ap|apoc|apo|re|rv|rev|revelations"},
+}};
+
+const BookInfo* book_info(int book) {
+    if (book < 1 || book > static_cast<int>(kBookCount)) return nullptr;
+    return &CANONICAL_BOOKS[static_cast<std::size_t>(book - 1)];
+}
+
+}  // namespace orlenta::bible

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "domain/svg_logo.hpp"
+
+namespace orlenta::church_logo {
+namespace {
+
+struct SvgCase {
+    const char* text;
+    const char* stored;  // nullptr: stored as read
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+TEST(SvgLogo, SizesAndRebuiltRootTags) {
+    const SvgCase cases[] = {
+        {R"(<svg width="200" height="100"><rect/></svg>)", nullptr, 200, 100},
+        {R"(<?xml version="1.0"?><!-- c --><!DOCTYPE svg [<!ENTITY x "<b>">]><svg width=" 120px " height="1.2e2"/>)",
+         nullptr, 120, 120},
+        {R"(<svg viewBox="0 0 300 150"><g/></svg>)", R"(<svg viewBox="0 0 300 150" width="300" height="150"><g/></svg>)",
+         300, 150},
+        {R"(<svg width="600" viewBox="0,0,300,150"></svg>)", R"(<svg viewBox="0,0,300,150" width="600" height="300"></svg>)",
+         600, 300},
+        {R"(<svg height="50px" viewBox="0 0 300 150"/>)", R"(<svg viewBox="0 0 300 150" width="100" height="50"/>)", 100,
+         50},
+        {R"(<svg width="100%" height="100%" viewBox="0 0 64 32" >x</svg>)",
+         R"(<svg viewBox="0 0 64 32" width="64" height="32">x</svg>)", 64, 32},
+        {"<svg width=\"0.3\" height=\"0.3\"/>", nullptr, 1, 1},
+        {R"(<svg viewBox="0 0 10 10" title='say "hi"' />)", R"(<svg viewBox="0 0 10 10" title="say &quot;hi&quot;" width="10" height="10"/>)",
+         10, 10},
+        {R"(<s:svg xmlns:s="http://www.w3.org/2000/svg" viewBox="0 0 8 4"/>)",
+         R"(<s:svg xmlns:s="http://www.w3.org/2000/svg" viewBox="0 0 8 4" width="8" height="4"/>)", 8, 4},
+        {R"(<svg width="10cm" height="12PX" viewBox="0 0 3 2.5"/>)", R"(<svg viewBox="0 0 3 2.5" width="3" height="3"/>)", 3, 3},
+        {"\xEF\xBB\xBF<svg width='2.5' height='3.5'/>", nullptr, 3, 4},
+        {R"(<svg width="20000" height="1"/>)", nullptr, 20000, 1},
+    };
+    for (const auto& c : cases) {
+        auto logo = check_svg(c.text);
+        ASSERT_TRUE(logo) << c.text << ": " << logo.error();
+        EXPECT_EQ(logo->content, c.stored ? c.stored : c.text);
+        EXPECT_EQ(logo->width, c.width) << c.text;
+        EXPECT_EQ(logo->height, c.height) << c.text;
+    }
+}
+
+TEST(SvgLogo, Refusals) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<svg width='1' height='1'><!-- <SCRIPT>alert(1)</SCRIPT> --></svg>", "El SVG contiene scripts y no se admite"},
+        {"<svg width='1' height='1' onload='x'><a href='y'>&lt;script</a><![CDATA[<sCrIpT]]></svg>",
+         "El SVG contiene scripts y no se admite"},
+        {"<html><svg width='1' height='1'/></html>", "El archivo no es un SVG válido"},
+        {"<SVG width='1' height='1'/>", "El archivo no es un SVG válido"},
+        {"just text", "El archivo no es un SVG válido"},
+        {"", "El archivo no es un SVG válido"},
+        {"<svg>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg width='10' viewBox='0 0 0 5'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg width='-5' height='0'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg viewBox='0 0 1 2 3'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg width='25000' height='10'/>", "El SVG es demasiado grande"},
+        {"<svg viewBox='0 0 20001 5'/>", "El SVG es demasiado grande"},
+        {"<svg width='99999999999999999999999999999999999999' height='1'/>", "El SVG es demasiado grande"},
+    };
+    // Digit runs of any length saturate instead of failing to read.
+    const std::string digits(400, '9');
+    const std::pair<std::string, const char*> long_runs[] = {
+        {"<svg viewBox='0 0 " + digits + " 5'/>", "El SVG es demasiado grande"},
+        {"<svg width='" + digits + "' height='1'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+        {"<svg width='0." + digits + "e-400' height='1'/>", "El SVG necesita width y height, o un viewBox, para conocer su tamaño"},
+    };
+    for (const auto& [text, message] : long_runs) {
+        auto logo = check_svg(text);
+        ASSERT_FALSE(logo) << text;
+        EXPECT_EQ(logo.error(), message) << text;
+    }
+    for (const auto& [text, message] : cases) {
+        auto logo = check_svg(text);
+        ASSERT_FALSE(logo) << text;
+        EXPECT_EQ(logo.error(), message) << text;
+    }
+    for (const char* broken : {"<!-- never closed <svg/>", "<svg width='1", "</svg>", "<?xml version='1.0'"}) {
+        auto logo = check_svg(broken);
+        ASSERT_FALSE(logo) << broken;
+        EXPECT_TRUE(logo.error().starts_with("El SVG no es válido: ")) << logo.error();
+    }
+}
+
+}  // namespace
+}  // namespace orlenta::church_logo

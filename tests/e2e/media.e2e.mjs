@@ -1,0 +1,236 @@
+// The media library as a person uses it: files brought in, the grid with thumbnails, folders and
+// tags, the detail panel with its uses, deleting after a question, and a library whose folder
+// moved, found again at the next start.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { deflateSync } from "node:zlib";
+import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
+import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+
+const reportPath = process.argv[2] ?? path.join(root, "build/e2e-media.json");
+const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+mkdirSync(shots, { recursive: true });
+const photos = path.join(tmp, "fotos");
+const mediaDir = path.join(tmp, "data/com.tamrisk.orlenta/media");
+const database = path.join(tmp, "data/com.tamrisk.orlenta/orlenta.db");
+
+let driver;
+let browser;
+let windows = {};
+
+// A PNG of one colour, made here so the test needs no image files.
+function png(width, height, [r, g, b]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3).map((_, i) => [r, g, b][i % 3])]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
+async function shot(name) {
+  await browser.saveScreenshot(path.join(shots, `media-${name}.png`)).catch(() => {});
+}
+
+async function start() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  browser = await openSession(driver.port);
+  windows = await waitFor(async () => {
+    const found = await windowsByKind(browser);
+    return found.main ? found : null;
+  }, "the main window");
+  await browser.switchToWindow(windows.main);
+  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
+  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
+}
+
+async function quit() {
+  await browser.switchToWindow(windows.main);
+  const close = await browser.$('button[aria-label="Cerrar"]');
+  await close.click().catch(() => {});
+  const code = await exitCode();
+  await browser.deleteSession().catch(() => {});
+  browser = null;
+  return code;
+}
+
+async function call(command, args) {
+  const answer = await inPage(browser, (shell, c, a) => shell.invoke(c, a), command, args);
+  if (!answer.ok) throw new Error(`${command}: ${answer.message}`);
+  return answer.value;
+}
+
+async function openMedia() {
+  const rail = await browser.$('nav[aria-label="Navegación principal"]');
+  await (await rail.$("button=Medios")).click();
+  await waitFor(() => browser.execute(() => !!document.querySelector('input[aria-label="Buscar medios"]')), "the media screen");
+}
+
+// The grid's tiles: name, whether the picture loaded, and the tile's badge.
+function tiles() {
+  return browser.execute(() =>
+    Array.from(document.querySelectorAll("ul li button")).map((tile) => {
+      const img = tile.querySelector("img");
+      return {
+        name: tile.querySelector("span.block")?.textContent ?? "",
+        loaded: img ? img.complete && img.naturalWidth > 0 : null,
+        width: img?.naturalWidth ?? null,
+        video: !!tile.querySelector("video"),
+      };
+    }),
+  );
+}
+
+async function pressTile(name) {
+  const tile = await browser.$(`//ul/li/button[.//span[text()="${name}"]]`);
+  await tile.click();
+  await waitFor(() => browser.execute(() => !!document.querySelector('section[aria-label="Detalle del medio"]')), "the detail panel");
+}
+
+async function before() {
+  driver = await startDriver();
+  mkdirSync(photos, { recursive: true });
+  writeFileSync(path.join(photos, "azul.png"), png(1920, 1080, [20, 40, 200]));
+  writeFileSync(path.join(photos, "rojo.png"), png(400, 400, [200, 20, 20]));
+  writeFileSync(path.join(photos, "clip.mp4"), Buffer.alloc(4096, 7));
+  writeFileSync(path.join(photos, "nota.txt"), "no es un medio");
+}
+
+async function after() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  driver?.stop();
+}
+
+test("a folder of images and a video come in with progress, and the grid shows their thumbnails", async () => {
+  await start();
+  const files = ["azul.png", "rojo.png", "clip.mp4", "nota.txt"].map((name) => path.join(photos, name));
+  const answer = await inPage(
+    browser,
+    (shell, paths) => {
+      const seen = [];
+      const channel = new shell.Channel((message) => seen.push(message));
+      return shell.invoke("import_media", { paths, folderId: null, onProgress: channel }).then((report) => ({ report, seen }));
+    },
+    files,
+  );
+  if (!answer.ok) throw new Error(answer.message);
+  const { report, seen } = answer.value;
+  expectEqual(report.added.map((r) => r.name), ["azul", "rojo", "clip"], "added");
+  expectEqual(report.failed.map((f) => f.name), ["nota.txt"], "failed");
+  expectEqual(seen, [1, 2, 3, 4].map((done) => ({ done, total: 4 })), "progress");
+  await openMedia();
+  await waitFor(async () => {
+    const found = await tiles();
+    return found.length === 3 && found.filter((t) => t.loaded).length === 2;
+  }, "three tiles with two thumbnails");
+  const found = await tiles();
+  expectEqual(found.map((t) => [t.name, t.video, t.width]), [["clip", true, null], ["rojo", false, 360], ["azul", false, 360]], "tiles");
+  await shot("1-grid");
+});
+
+test("a new folder and tags show in the left column", async () => {
+  await (await browser.$("button=+ Nueva carpeta")).click();
+  const field = await browser.$('input[aria-label="Nombre de la carpeta"]');
+  await field.setValue("Fondos");
+  await browser.keys("Enter");
+  // A new folder becomes the scope; back to every medium to file one in it.
+  await waitFor(() => browser.execute(() => document.body.textContent.includes("Sin resultados")), "the empty new folder");
+  await (await browser.$("button=Todos")).click();
+  await waitFor(async () => (await tiles()).length === 3, "every tile again");
+  await pressTile("azul");
+  const panel = 'section[aria-label="Detalle del medio"]';
+  await (await browser.$(`${panel} select`)).selectByVisibleText("Fondos");
+  await (await browser.$(`${panel} input[placeholder="fondo, navidad, cálido…"]`)).setValue("Navidad, cálido");
+  await (await browser.$(`${panel}`)).$("button=Guardar").then((b) => b.click());
+  await waitFor(
+    () => browser.execute(() => document.body.textContent.includes("Etiquetas") && !!Array.from(document.querySelectorAll("aside button")).find((b) => b.textContent === "Navidad 1")),
+    "the tag chips",
+  );
+  const left = await browser.execute(() => Array.from(document.querySelectorAll("aside")[0].querySelectorAll("button")).map((b) => b.textContent));
+  for (const expected of ["Todos", "Sin carpeta", "Fondos1", "Navidad 1", "cálido 1"])
+    if (!left.includes(expected)) throw new Error(`left column: ${JSON.stringify(left)}`);
+  await shot("2-folders-tags");
+});
+
+test("the detail panel names the services that use a medium", async () => {
+  const [azul] = await call("list_media", { query: { text: "azul" } });
+  const created = await call("create_service", { input: { name: "Domingo" } });
+  await call("save_service", {
+    id: created.meta.id,
+    input: { name: "Domingo" },
+    items: [{ uid: "i1", payload: { kind: "image", mediaId: azul.id }, overrides: {} }],
+  });
+  await pressTile("rojo");
+  await pressTile("azul");
+  await waitFor(() => browser.execute(() => document.body.textContent.includes("En uso: servicio «Domingo»")), "the usage line");
+  const useNow = await browser.$("button=Usar de fondo ahora");
+  expectEqual(await useNow.getAttribute("title"), "Cambia solo el fondo de la salida en vivo", "tool tip");
+  await useNow.click();
+});
+
+test("deleting asks first and removes the tile after the answer", async () => {
+  await pressTile("rojo");
+  await (await browser.$('section[aria-label="Detalle del medio"]')).$("button=Eliminar").then((b) => b.click());
+  // The question is a native dialog: the tile stays until it is answered.
+  await new Promise((r) => setTimeout(r, 1000));
+  expectEqual((await tiles()).length, 3, "tiles while the question is open");
+  const dialogs = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--class", "orlenta"], { encoding: "utf8" }).trim().split("\n");
+  execFileSync("xdotool", ["windowfocus", "--sync", dialogs.at(-1)]);
+  execFileSync("xdotool", ["key", "--clearmodifiers", "Return"]);
+  await waitFor(async () => (await tiles()).length === 2, "the tile to go");
+  const listed = await call("list_media", {});
+  expectEqual(listed.map((r) => r.name).sort(), ["azul", "clip"], "library after deleting");
+});
+
+test("a library whose data folder moved is found again at the next start", async () => {
+  expectEqual(await quit(), "0", "exit code");
+  const script = `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE media SET path = 'C:\\\\Users\\\\Ana\\\\AppData\\\\Roaming\\\\com.tamrisk.orlenta\\\\media\\\\' || replace(path, rtrim(path, replace(path, '/', '')), ''),"
+           " thumb_path = '/home/otra/.local/share/com.tamrisk.orlenta/media/thumbs/' || replace(thumb_path, rtrim(thumb_path, replace(thumb_path, '/', '')), '')")
+db.commit()
+print(db.execute("SELECT path FROM media").fetchall())
+`;
+  const moved = execFileSync("python3", ["-c", script, database], { encoding: "utf8" });
+  if (!moved.includes("C:\\\\Users")) throw new Error(`paths not moved: ${moved}`);
+  await start();
+  const listed = await call("list_media", {});
+  for (const row of listed) {
+    if (path.dirname(row.path) !== mediaDir) throw new Error(`not re-pointed: ${row.path}`);
+    if (row.thumbPath && path.dirname(row.thumbPath) !== path.join(mediaDir, "thumbs")) throw new Error(`thumb not re-pointed: ${row.thumbPath}`);
+  }
+  await openMedia();
+  let last = [];
+  await waitFor(async () => {
+    last = await tiles();
+    return last.length === 2 && last.filter((t) => t.loaded).length === 1;
+  }, "the thumbnails after the move").catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(last)} ${JSON.stringify(listed)}`);
+  });
+  await shot("3-after-move");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+await runAll(reportPath, { before, after, file: "tests/e2e/media.e2e.mjs" });

@@ -1,0 +1,34 @@
+// OpenLyrics export of one song (from the editor) or of the whole library (from the list).
+import { songApi } from "../../console/songApi";
+import { errorMessage } from "../../windows/ipc";
+import { openDialog } from "../../windows/shellOps";
+import type { Status } from "./useSongEditor";
+
+async function chooseFolder(): Promise<string | null> {
+  const chosen = await openDialog({ directory: true, title: "Carpeta de destino" });
+  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
+}
+
+// Null when no folder was chosen.
+export async function exportSong(id: number): Promise<Status | null> {
+  try {
+    const dir = await chooseFolder();
+    if (dir === null) return null;
+    const result = await songApi.exportOpenLyrics([id], dir, () => {});
+    return result.exported === 1 ? { tone: "ok", text: `Exportada a ${dir}` } : { tone: "error", text: result.failed.join("; ") };
+  } catch (error) {
+    return { tone: "error", text: errorMessage(error) };
+  }
+}
+
+export async function exportLibrary(): Promise<Status | null> {
+  try {
+    const dir = await chooseFolder();
+    if (dir === null) return null;
+    const result = await songApi.exportOpenLyrics(null, dir, () => {});
+    const failed = result.failed.length > 0 ? ` (${result.failed.length} con error)` : "";
+    return { tone: failed ? "error" : "ok", text: `Exportadas ${result.exported} canciones a ${dir}${failed}` };
+  } catch (error) {
+    return { tone: "error", text: errorMessage(error) };
+  }
+}
