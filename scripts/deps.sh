@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   xvfb xauth webkit2gtk-driver xdotool dbus-x11 at-spi2-core
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-apps openbox
   fonts-inter fonts-liberation
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   ca-certificates openssl zip unzip

@@ -61,7 +61,8 @@ void apply_staged_restore(const fs::path& data_dir, Channel& channel) {
     if (applied && *applied) {
         report_boot_progress(channel, 20, "Restaurando respaldo…");
     } else if (!applied) {
-        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " + format_backup_error(applied.error()));
+        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " +
+                                      log::escape_controls(format_backup_error(applied.error())));
         std::error_code ec;
         fs::remove_all(data_dir / "restore-pending", ec);
     }
@@ -131,11 +132,11 @@ AppResult<std::vector<BootMonitor>> list_boot_monitors(AppHandle& app) {
     if (!found) return std::unexpected(found.error());
     std::optional<std::string> primary_name;
     for (const auto& m : *found)
-        if (m.primary) primary_name = m.name;
+        if (m.primary) primary_name = m.name;  // none when the primary monitor has no name
     std::vector<BootMonitor> out;
     for (std::size_t i = 0; i < found->size(); ++i) {
         const auto& m = (*found)[i];
-        BootMonitor monitor{i, m.name.empty() ? "Pantalla " + std::to_string(i + 1) : m.name,
+        BootMonitor monitor{i, m.name ? *m.name : "Pantalla " + std::to_string(i + 1),
                             static_cast<std::uint32_t>(std::max(m.width, 0)),
                             static_cast<std::uint32_t>(std::max(m.height, 0)), m.scale_factor, false};
         monitor.is_primary = primary_name && monitor.name == *primary_name;

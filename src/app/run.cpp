@@ -26,7 +26,8 @@ constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
 [[noreturn]] void end_process(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
-    // Worker threads may still be waiting for the main loop; nothing needs tearing down.
+    // Worker threads may still be waiting for the main loop; the library's connections are closed
+    // by then, and nothing else needs tearing down.
     ::_exit(code);
 }
 
@@ -95,7 +96,9 @@ void run(int argc, char** argv) {
     };
     shell::ShellHooks hooks{setup_application, on_window_event};
     auto app = std::make_shared<shell::ShellApp>(std::move(context), commands, std::move(options), std::move(hooks));
-    end_process(app->run());
+    int code = app->run();
+    close_connections(app->state());
+    end_process(code);
 }
 
 }  // namespace orlenta

@@ -23,7 +23,8 @@ std::string display_app_error(const AppError& error) {
 
 std::string command_error_reply(AppError error) {
     std::string text = display_app_error(error);
-    log::write(log::Level::Error, "ipc", text);
+    // Error texts often quote what a page sent (a key, a link, a name): one line in the log.
+    log::write(log::Level::Error, "ipc", log::escape_controls(text));
     return text;
 }
 

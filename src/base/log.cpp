@@ -217,4 +217,26 @@ void set_console(bool enabled) {
     g_console = enabled;
 }
 
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned code) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\\u{%x}", code);
+        out += buffer;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') out += "\\n";
+        else if (byte == '\r') out += "\\r";
+        else if (byte == '\t') out += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) escape(byte);
+        else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            escape(static_cast<unsigned char>(text[++i]));
+        else out += static_cast<char>(byte);
+    }
+    return out;
+}
+
 }  // namespace orlenta::log

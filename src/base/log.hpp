@@ -33,6 +33,11 @@ void stop();
 
 void write(Level level, std::string_view target, std::string_view message);
 
+// Text from outside (pages, files, links), kept on one line: line breaks, tabs and the other
+// control characters (C0, DEL, C1) are written as escapes, "\n" or "\u{85}", so it can never
+// start a record of its own.
+std::string escape_controls(std::string_view text);
+
 inline void error(std::string_view target, std::string_view message) { write(Level::Error, target, message); }
 inline void warn(std::string_view target, std::string_view message) { write(Level::Warn, target, message); }
 inline void info(std::string_view target, std::string_view message) { write(Level::Info, target, message); }

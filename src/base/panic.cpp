@@ -9,7 +9,7 @@ std::string panic_message(std::string_view location, const std::optional<std::st
     text += location;
     if (payload) {
         text += ":\n";
-        text += *payload;
+        text += log::escape_controls(*payload);
     }
     return text;
 }

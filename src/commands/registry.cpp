@@ -3,6 +3,7 @@
 #include "commands/about/register.hpp"
 #include "commands/bibles/bible_commands.hpp"
 #include "commands/church/church_commands.hpp"
+#include "commands/displays/register.hpp"
 #include "commands/media/media_commands.hpp"
 #include "commands/overlays/overlay_commands.hpp"
 #include "commands/services/register.hpp"
@@ -24,6 +25,7 @@ CommandTable build_command_table() {
     overlays::register_commands(table);
     bibles::register_commands(table);
     about::register_commands(table);
+    displays::register_commands(table);
     updater::register_commands(table);
     return table;
 }

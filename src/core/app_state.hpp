@@ -6,15 +6,13 @@
 
 #include "base/locked.hpp"
 #include "db/sqlite.hpp"
+#include "domain/monitor_entry.hpp"
 
 namespace orlenta {
 
-// One open output window: the monitor it shows. Filled in by the display code.
-struct OpenOutput {
-    std::string monitor_key;
-    std::string monitor_name;
-    std::uint64_t monitor_index = 0;
-};
+// One open output window: the monitor it was opened for, copied whole. The display watcher
+// updates the geometry when the monitor moves; key and name stay.
+using OpenOutput = MonitorEntry;
 
 struct AppState {
     Locked<std::optional<db::Connection>> db;
@@ -46,6 +44,14 @@ auto with_read_connection(AppState& state, Work&& work) -> decltype(work(std::de
         if (**guard) return work(***guard);
     }
     return with_main_connection(state, std::forward<Work>(work));
+}
+
+// Closes both connections at the end of the program, the read-only one first, so that the main
+// connection is the last one and checkpoints the write-ahead log into the library. A poisoned
+// lock is left as it is.
+inline void close_connections(AppState& state) {
+    if (auto guard = lock_state(state.read_db)) (*guard)->reset();
+    if (auto guard = lock_state(state.db)) (*guard)->reset();
 }
 
 }  // namespace orlenta

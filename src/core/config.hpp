@@ -45,6 +45,9 @@ struct WindowConfig {
     std::optional<Rgb> background;
     // Full screen on the monitor at this position of the shell's monitor list.
     std::optional<std::size_t> fullscreen_monitor;
+    // Full screen on the monitor that holds the window's position (x, y).
+    bool fullscreen = false;
+    bool hide_cursor = false;
 };
 
 // A folder pattern of the asset scope: "$APPDATA/**" and the like.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/executor.hpp"
+#include "base/log.hpp"
 
 namespace orlenta {
 namespace {
@@ -205,7 +206,8 @@ std::vector<std::string> CommandTable::names() const {
 }
 
 std::string command_not_found(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
+    // The whole name, NUL and line breaks included, on one line that no C string cuts short.
+    return "Command " + log::escape_controls(name) + " not found";
 }
 
 void run_command(const CommandTable::Entry& entry, Request& request) {

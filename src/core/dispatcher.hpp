@@ -75,6 +75,8 @@ public:
 
     const std::string& command() const { return request_.command; }
     AppHandle& app() const { return *request_.app; }
+    // For work that outlives the call.
+    std::shared_ptr<AppHandle> app_handle() const { return request_.app; }
     AppState& state() const { return request_.app->state(); }
 
     ArgResult<std::string> text(std::string_view key) const;

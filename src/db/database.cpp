@@ -35,9 +35,40 @@ DbResult<std::filesystem::path> library_path(const std::filesystem::path& path) 
     return path;
 }
 
+// What the file must be before anything is written to it: a library this program can save to.
+enum class Refusal { None, ReadOnly, Newer, Foreign };
+
+DbResult<Refusal> check_before_writing(Connection& conn, std::uint32_t version) {
+    if (version > static_cast<std::uint32_t>(kSchemaVersion)) return Refusal::Newer;
+    if (version == 0) {
+        // A new file has no tables yet; tables without a version belong to another program.
+        auto stmt = ORLENTA_TRY(conn.prepare("SELECT count(*) FROM sqlite_master"));
+        if (!ORLENTA_TRY(stmt.step())) return std::unexpected(SqliteError{SQLITE_DONE, "Query returned no rows"});
+        if (stmt.int64(0) > 0) return Refusal::Foreign;
+    }
+    return Refusal::None;
+}
+
+AppError refusal_text(Refusal refusal, const std::filesystem::path& path, std::uint32_t version) {
+    std::string name = path.has_filename() ? path.filename().string() : "orlenta.db";
+    switch (refusal) {
+    case Refusal::ReadOnly:
+        return AppError::message("La biblioteca " + name +
+                                 " es de solo lectura: Orlenta no podría guardar ningún cambio. Revisa los permisos "
+                                 "del archivo y de su carpeta.");
+    case Refusal::Newer:
+        return AppError::message("La biblioteca " + name + " es de una versión más reciente de Orlenta (esquema " +
+                                 std::to_string(version) + "). Actualiza Orlenta para abrirla; no se ha modificado nada.");
+    case Refusal::Foreign:
+    case Refusal::None: break;
+    }
+    return AppError::message("El archivo " + name + " no es una biblioteca de Orlenta; no se ha modificado nada.");
+}
+
 DbResult<Connection> open_main(const std::filesystem::path& path) {
     auto conn = ORLENTA_TRY(Connection::open(ORLENTA_TRY(library_path(path)), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
-    ORLENTA_TRY(conn.exec(kMainSettings));
+    // First, so that a lock held by another process is waited for from the very first statement.
+    ORLENTA_TRY(conn.exec("PRAGMA busy_timeout = 3000;"));
     return conn;
 }
 
@@ -51,9 +82,8 @@ DbResult<void> copy_before_migrating(Connection& conn, const std::filesystem::pa
     return stmt.run();
 }
 
-DbResult<Connection> open_and_migrate(const std::filesystem::path& path) {
-    auto conn = ORLENTA_TRY(open_main(path));
-    auto version = ORLENTA_TRY(read_user_version(conn));
+DbResult<Connection> migrate_opened(Connection conn, const std::filesystem::path& path, std::uint32_t version) {
+    ORLENTA_TRY(conn.exec(kMainSettings));
     if (version >= 1 && version < kSchemaVersion) ORLENTA_TRY(copy_before_migrating(conn, path, version));
     ORLENTA_TRY(migrate(conn));
     return conn;
@@ -78,7 +108,18 @@ AppError open_failure(const SqliteError& error) {
 }
 
 AppResult<Connection> open_database(const std::filesystem::path& path) {
-    auto conn = open_and_migrate(path);
+    auto opened = open_main(path);
+    if (!opened) return std::unexpected(open_failure(opened.error()));
+    // Read before anything is written (even the journal mode): a file this program cannot or
+    // must not write to is refused unchanged.
+    if (sqlite3_db_readonly(opened->handle(), "main") == 1)
+        return std::unexpected(refusal_text(Refusal::ReadOnly, path, 0));
+    auto version = read_user_version(*opened);
+    if (!version) return std::unexpected(open_failure(version.error()));
+    auto refusal = check_before_writing(*opened, *version);
+    if (!refusal) return std::unexpected(open_failure(refusal.error()));
+    if (*refusal != Refusal::None) return std::unexpected(refusal_text(*refusal, path, *version));
+    auto conn = migrate_opened(std::move(*opened), path, *version);
     if (!conn) return std::unexpected(open_failure(conn.error()));
     if (!passes_quick_check(*conn)) return std::unexpected(AppError::message(kDamagedDatabaseText));
     return std::move(*conn);

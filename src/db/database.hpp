@@ -15,7 +15,9 @@ AppError open_failure(const SqliteError& error);
 
 // Opens or creates the file, applies the main connection's settings, copies an older database
 // aside, migrates it and checks its integrity. Fails with a message error: "No se pudo abrir la
-// base de datos (…)" or "La base de datos está dañada".
+// base de datos (…)" or "La base de datos está dañada". A read-only file, one from a newer
+// schema and another program's database are refused with their own texts before anything is
+// written to them.
 AppResult<Connection> open_database(const std::filesystem::path& path);
 
 // The read-only connection for queries; the file must exist.

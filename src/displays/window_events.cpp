@@ -23,7 +23,7 @@ void forget_output_window(AppState& state, std::string_view label) {
 void close_projection_windows(AppHandle& app) {
     for (const auto& label : app.window_labels())
         if (label.starts_with("output-") || label.starts_with("identify-"))
-            (void)app.window_command(label, WindowCommand::Close);
+            (void)app.window_command(label, WindowCommand::Destroy);
 }
 
 void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind event) {

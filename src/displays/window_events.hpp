@@ -21,7 +21,7 @@ void handle_window_event(AppHandle& app, std::string_view label, WindowEventKind
 
 void forget_output_window(AppState& state, std::string_view label);
 
-// Asks every output and identify window to close; does not wait for them.
+// Destroys every output and identify window; failures are skipped.
 void close_projection_windows(AppHandle& app);
 
 }  // namespace orlenta::displays

@@ -7,17 +7,24 @@ namespace orlenta::fts {
 std::vector<std::string_view> match_words(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t start = std::string_view::npos;
+    bool has_alnum = false;
+    // A run of apostrophes alone is no word: it would match nothing, where every other text
+    // without words matches everything.
+    auto close = [&](std::size_t end) {
+        if (has_alnum) words.push_back(text.substr(start, end - start));
+        start = std::string_view::npos;
+        has_alnum = false;
+    };
     for (std::size_t pos = 0; pos < text.size() && words.size() < kMaxMatchWords;) {
         auto at = pos;
         auto c = text::next_char(text, pos);
-        bool word_char = c == U'\'' || text::is_alphanumeric(c);
+        bool alnum = text::is_alphanumeric(c);
+        bool word_char = c == U'\'' || alnum;
         if (word_char && start == std::string_view::npos) start = at;
-        if (!word_char && start != std::string_view::npos) {
-            words.push_back(text.substr(start, at - start));
-            start = std::string_view::npos;
-        }
+        has_alnum = has_alnum || alnum;
+        if (!word_char && start != std::string_view::npos) close(at);
     }
-    if (start != std::string_view::npos && words.size() < kMaxMatchWords) words.push_back(text.substr(start));
+    if (start != std::string_view::npos && words.size() < kMaxMatchWords) close(text.size());
     return words;
 }
 

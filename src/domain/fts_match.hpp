@@ -10,7 +10,8 @@ namespace orlenta::fts {
 
 inline constexpr std::size_t kMaxMatchWords = 12;
 
-// The words of a search text: runs of letters, digits and apostrophes, at most the first 12.
+// The words of a search text: runs of letters, digits and apostrophes that hold at least one
+// letter or digit, at most the first 12.
 std::vector<std::string_view> match_words(std::string_view text);
 
 // Words are runs of letters, digits and apostrophes; the first 12 become "word"* prefix terms

@@ -18,8 +18,8 @@ namespace orlenta::service_items::strict_json {
 
 // Outside documents (stored item texts, legacy service data, archive entries) are refused past
 // these bounds before their values are built.
-inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
-inline constexpr int kMaxDepth = 128;
+inline constexpr std::size_t kMaxDocumentBytes = kMaxJsonBytes;
+inline constexpr int kMaxDepth = kMaxJsonDepth;
 
 // The fault of a reading; what() is the reader's message. The shared fault descriptions of
 // song_json throw std::runtime_error too, so readers catch that.

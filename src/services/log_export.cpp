@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -123,18 +124,50 @@ bool same_file(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
 }
 
+// Whether `path` is `folder` or lies below it, after links and ".." are resolved. A path that
+// cannot be resolved counts as inside: refusing is the safe answer.
+bool inside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return true;
+    fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec) return true;
+    auto [end, rest] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return end == root.end();
+}
+
+BackupError refusal(std::string text) { return {BackupError::Kind::Message, std::move(text)}; }
+
+// The program's own folders are never a target: replacing the library or a log with the
+// archive would lose the user's data.
+std::expected<void, BackupError> check_target(const fs::path& target, const fs::path& log_dir,
+                                              const fs::path& data_dir) {
+    if (!target.is_absolute()) return std::unexpected(refusal("La ruta elegida no es absoluta: " + target.string()));
+    if (inside(target, data_dir))
+        return std::unexpected(refusal(
+            "No se pueden guardar los registros dentro de la carpeta de datos de Orlenta: " + target.string()));
+    if (inside(target, log_dir))
+        return std::unexpected(
+            refusal("No se pueden guardar los registros dentro de la carpeta de registros: " + target.string()));
+    return {};
+}
+
 }  // namespace
 
 fs::path log_archive_path(const fs::path& chosen) {
     std::string name = chosen.filename().string();
-    if (name.empty() || !extension_of(name).empty()) return chosen;
+    auto dot = name.rfind('.');
+    bool has_extension = dot != std::string::npos && dot != 0;  // "registro." has one, empty
+    if (name.empty() || has_extension) return chosen;
     fs::path out = chosen;
     out += ".zip";
     return out;
 }
 
-std::expected<std::uint64_t, BackupError> export_logs(const fs::path& log_dir, const fs::path& chosen) {
+std::expected<std::uint64_t, BackupError> export_logs(const fs::path& log_dir, const fs::path& data_dir,
+                                                      const fs::path& chosen) {
     fs::path target = log_archive_path(chosen);
+    if (auto allowed = check_target(target, log_dir, data_dir); !allowed) return std::unexpected(allowed.error());
     std::vector<fs::path> found;
     if (auto walked = collect_files(log_dir, found); !walked) return std::unexpected(walked.error());
     std::vector<fs::path> logs;

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.hpp"
+
 namespace orlenta::backup {
 namespace fs = std::filesystem;
 namespace {
@@ -64,8 +66,9 @@ std::expected<bool, BackupError> apply_pending_restore(const fs::path& data_dir)
     if (staged) {
         if (auto swapped = swap_in(data_dir, pending); !swapped) return std::unexpected(swapped.error());
     }
+    // The restore is in place (or there was none): a folder left behind is only noted.
     fs::remove_all(pending, ec);
-    if (ec) return std::unexpected(io_error(ec));
+    if (ec) log::warn("orlenta_lib::backup", "no se pudo borrar la carpeta restore-pending: " + ec.message());
     return staged;
 }
 

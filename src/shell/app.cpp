@@ -2,25 +2,37 @@
 
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "base/log.hpp"
 #include "shell/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"
+#include "shell/window_placement.hpp"
 
 namespace orlenta::shell {
 namespace {
 
 std::string json_text(std::string_view text) { return Json(std::string(text)).dump(); }
 
-// The top frame's start-up script: the command port with the view's token and label.
+// How long a hidden window's page waits at most for the visible one to start talking.
+constexpr guint kDeferredPageLimitMs = 1500;
+
+// The top frame's start-up script: the command port with the view's token and label. It runs
+// before any page script, so everything it uses is taken now and kept in its closure: a page
+// that later replaces JSON.stringify, postMessage or a prototype's toJSON never sees the token.
+// The envelope is written by hand because stringify would look up toJSON on it.
 std::string bridge_script(const WindowEntry& entry) {
     return "(() => {\n"
-           "  const port = window.webkit.messageHandlers.ipc;\n"
+           "  if (window.top !== window) return;\n"
+           "  const send = window.webkit.messageHandlers.ipc.postMessage.bind(window.webkit.messageHandlers.ipc);\n"
+           "  const stringify = JSON.stringify;\n"
            "  const token = " + json_text(entry.token) + ";\n"
+           "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
-           "    post: (cmd, args) => port.postMessage(JSON.stringify({ token, cmd, args })),\n"
+           "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
+           "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
            "  }) });\n"
            "})();";
 }
@@ -159,13 +171,40 @@ WebKitWebContext* ShellApp::ensure_context() {
     return web_context_.get();
 }
 
+void ShellApp::on_monitors_changed() {
+    for (auto& [label, entry] : windows_) follow_monitors(*entry);
+}
+
 void ShellApp::on_activate() {
+    auto monitors_changed = +[](GdkDisplay*, GdkMonitor*, ShellApp* self) { self->on_monitors_changed(); };
+    g_signal_connect(gdk_display_get_default(), "monitor-removed", G_CALLBACK(monitors_changed), this);
+    g_signal_connect(gdk_display_get_default(), "monitor-added", G_CALLBACK(monitors_changed), this);
     g_set_application_name(context_.package.product_name.c_str());
     gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
+    // The first visible window (the splash) goes on screen at once. Hidden windows after it are
+    // created now, but their pages load only once it has started talking to the host: two pages
+    // starting together would slow the one the user is looking at.
+    bool shown = false;
     for (const auto& window : context_.windows) {
-        if (auto created = create_window_on_main(window); !created)
+        auto load = shown && !window.visible ? PageLoad::Deferred : PageLoad::Now;
+        if (auto created = create_window_on_main(window, load); !created)
             log::error("orlenta_lib::shell", "no se pudo crear la ventana " + window.label + ": " + created.error().detail);
+        if (window.visible && !shown) {
+            shown = true;
+            gdk_display_flush(gdk_display_get_default());
+        }
+    }
+    if (!deferred_pages_.empty()) {
+        // In case the visible page never speaks, the others load anyway.
+        auto* weak = new std::weak_ptr<ShellApp>(shared_from_this());
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kDeferredPageLimitMs,
+            +[](gpointer data) -> gboolean {
+                if (auto self = static_cast<std::weak_ptr<ShellApp>*>(data)->lock()) self->load_deferred_pages();
+                return G_SOURCE_REMOVE;
+            },
+            weak, +[](gpointer data) { delete static_cast<std::weak_ptr<ShellApp>*>(data); });
     }
     if (hooks_.setup) hooks_.setup(*this);
 }
@@ -205,7 +244,6 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
         gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
-    if (config.x && config.y) gtk_window_move(gtk_window, *config.x, *config.y);
     if (config.transparent) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
@@ -226,7 +264,7 @@ GdkMonitor* place_on_fullscreen_monitor(GtkWindow* window, const WindowConfig& c
 }
 
 // The page's command port: the "ipc" message handler and the start-up script that exposes it.
-void add_command_port(WindowEntry& entry) {
+void add_command_port(WindowEntry& entry, bool hide_cursor) {
     entry.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = entry.content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
@@ -235,6 +273,7 @@ void add_command_port(WindowEntry& entry) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (hide_cursor) hide_pointer(content);
 }
 
 // The web view, with its settings and background, put in the window.
@@ -273,17 +312,21 @@ void connect_window_signals(WindowEntry* entry) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry);
 }
 
-// Loads the page, then shows the window (full screen on its monitor), or only the view when it
+// Loads the page (unless it is deferred), then shows the window (full screen on its monitor), or only the view when it
 // starts hidden.
-void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* fullscreen_monitor) {
-    std::string uri = std::string(kAppOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(entry.view, uri.c_str());
+void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* fullscreen_monitor, bool load_now) {
+    entry.url = config.url;
+    if (load_now) {
+        std::string uri = std::string(kAppOrigin) + "/" + config.url;
+        webkit_web_view_load_uri(entry.view, uri.c_str());
+    }
     GtkWidget* window = GTK_WIDGET(entry.window);
     if (config.visible) {
         gtk_widget_show_all(window);
         if (fullscreen_monitor && config.fullscreen_monitor)
             gtk_window_fullscreen_on_monitor(entry.window, gtk_widget_get_screen(window),
                                              static_cast<int>(*config.fullscreen_monitor));
+        if (config.fullscreen) fullscreen_where_placed(entry);
     } else {
         gtk_widget_show(GTK_WIDGET(entry.view));
     }
@@ -291,20 +334,32 @@ void load_and_show(WindowEntry& entry, const WindowConfig& config, GdkMonitor* f
 
 }  // namespace
 
-AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config) {
+void ShellApp::load_deferred_pages() {
+    auto labels = std::exchange(deferred_pages_, {});
+    for (const auto& label : labels) {
+        auto it = windows_.find(label);
+        if (it == windows_.end()) continue;
+        std::string uri = std::string(kAppOrigin) + "/" + it->second->url;
+        webkit_web_view_load_uri(it->second->view, uri.c_str());
+    }
+}
+
+AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, PageLoad load) {
     if (windows_.contains(config.label))
         return std::unexpected(AppError::framework("a window with label `" + config.label + "` already exists"));
     auto entry = new_window_entry(this, config.label, next_serial_++);
     GtkWidget* window = gtk_application_window_new(app_.get());
     entry->window = GTK_WINDOW(window);
     configure_window(window, config);
+    if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
-    add_command_port(*entry);
+    add_command_port(*entry, config.hide_cursor);
     add_web_view(*entry, config, web_context_.get(), options_.automation);
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);
     windows_.emplace(config.label, std::move(entry));
-    load_and_show(*raw, config, fullscreen_monitor);
+    load_and_show(*raw, config, fullscreen_monitor, load == PageLoad::Now);
+    if (load == PageLoad::Deferred) deferred_pages_.push_back(config.label);
     return {};
 }
 
@@ -428,12 +483,44 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     case WindowCommand::Focus: gtk_window_present(entry.window); break;
     case WindowCommand::Maximize: gtk_window_maximize(entry.window); break;
     case WindowCommand::Close: {
-        // Queued: the caller does not wait for the window to go.
+        // Queued: the caller does not wait for the window to go. A newer window that has taken
+        // the label by then is not the one asked to close.
         auto self = shared_from_this();
-        post_to_main([self, label = entry.label] { self->destroy_window(label); });
+        post_to_main([self, label = entry.label, serial = entry.serial] {
+            auto it = self->windows_.find(label);
+            if (it != self->windows_.end() && it->second->serial == serial) self->destroy_window(label);
+        });
         break;
     }
+    case WindowCommand::Destroy: destroy_window(std::string(entry.label)); break;
+    case WindowCommand::FullscreenOn: fullscreen_where_placed(entry); break;
+    case WindowCommand::FullscreenOff:
+        entry.fills_monitor = false;
+        gtk_window_unfullscreen(entry.window);
+        break;
     }
+}
+
+AppResult<void> ShellApp::on_window(std::string_view label, const std::function<void(WindowEntry&)>& work) {
+    AppResult<void> result = std::unexpected(AppError::framework("el programa se está cerrando"));
+    run_on_main([&] {
+        auto it = windows_.find(label);
+        if (it == windows_.end()) {
+            result = std::unexpected(AppError::framework("window not found"));
+            return;
+        }
+        work(*it->second);
+        result = {};
+    });
+    return result;
+}
+
+AppResult<void> ShellApp::move_window(std::string_view label, int x, int y) {
+    return on_window(label, [&](WindowEntry& entry) { move_window_logical(entry, x, y); });
+}
+
+AppResult<void> ShellApp::resize_window(std::string_view label, int width, int height) {
+    return on_window(label, [&](WindowEntry& entry) { resize_window_logical(entry, width, height); });
 }
 
 AppResult<void> ShellApp::window_command(std::string_view label, WindowCommand command) {

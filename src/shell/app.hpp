@@ -59,6 +59,8 @@ public:
     std::vector<std::string> window_labels() override;
     AppResult<void> create_window(const WindowConfig& config) override;
     AppResult<void> window_command(std::string_view label, WindowCommand command) override;
+    AppResult<void> move_window(std::string_view label, int x, int y) override;
+    AppResult<void> resize_window(std::string_view label, int width, int height) override;
     AppResult<std::vector<MonitorInfo>> monitors() override;
     AppResult<void> open_uri(std::string_view uri) override;
 
@@ -76,13 +78,18 @@ public:
     WebKitWebView* automation_view();
 
 private:
-    AppResult<void> create_window_on_main(const WindowConfig& config);
+    enum class PageLoad { Now, Deferred };
+    AppResult<void> create_window_on_main(const WindowConfig& config, PageLoad load = PageLoad::Now);
+    void load_deferred_pages();
     void apply_command(WindowEntry& entry, WindowCommand command);
+    // Runs work on the main thread with the window of that label, or fails when there is none.
+    AppResult<void> on_window(std::string_view label, const std::function<void(WindowEntry&)>& work);
     void shell_operation(WindowEntry& entry, const std::string& op, const Json& args, std::shared_ptr<Reply> reply);
     void window_operation(WindowEntry& entry, const std::string& op, const Json& args, const std::shared_ptr<Reply>& reply);
     void request_close(WindowEntry& entry);
     void deliver_event(WindowEntry& entry, std::string_view event, const std::string& payload_json);
     void on_activate();
+    void on_monitors_changed();
     WebKitWebContext* ensure_context();
 
     AppContext context_;
@@ -98,6 +105,7 @@ private:
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only
     std::uint64_t next_serial_ = 1;
+    std::vector<std::string> deferred_pages_;  // labels of hidden windows whose page waits; main thread
     int exit_code_ = 0;
     std::function<void(AppHandle&, const std::string&)> menu_handler_;
     GObjectPtr<GMenu> menubar_;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/log.hpp"
+#include "core/page_message.hpp"
 #include "core/permissions.hpp"
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
@@ -39,6 +40,8 @@ public:
 
     void reject(std::string error_text) override {
         if (answered_.exchange(true)) return;
+        // WebKit takes a C string: a NUL inside would cut the text short.
+        for (std::size_t at; (at = error_text.find('\0')) != std::string::npos;) error_text.replace(at, 1, "\\u{0}");
         post_to_main([reply = reply_, text = std::move(error_text)] {
             webkit_script_message_reply_return_error_message(reply, text.c_str());
         });
@@ -93,23 +96,30 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }
 
 void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::shared_ptr<Reply> reply) {
+    // The visible page has started: the hidden ones may load now.
+    if (!deferred_pages_.empty()) load_deferred_pages();
     // Only the top frame of our own pages knows the token; other origins are never answered.
     const char* uri = webkit_web_view_get_uri(entry.view);
     if (!uri || !g_str_has_prefix(uri, "orlenta://app/")) {
         reply->reject("origin not allowed");
         return;
     }
-    Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("token") || !message["token"].is_string() ||
-        message["token"].get<std::string>() != entry.token || !message.contains("cmd") || !message["cmd"].is_string()) {
-        reply->reject("invalid message");
+    auto message = read_page_message(text, entry.token);
+    if (!message) {
+        reply->reject(std::move(message).error());
         return;
     }
-    std::string command = message["cmd"].get<std::string>();
-    Json args = message.contains("args") && message["args"].is_object() ? message["args"] : Json::object();
+    std::string command = std::move(message->command);
+    Json args = std::move(message->args);
 
     constexpr std::string_view shell_prefix = "shell:";
     if (command.starts_with(shell_prefix)) {
+        // Shell operations read their arguments here, so they refuse a repeated member here too.
+        if (!message->duplicated.empty()) {
+            const auto& key = *message->duplicated.begin();
+            reply->reject("invalid args `" + key + "` for command `" + command + "`: duplicate field in `" + key + "`");
+            return;
+        }
         shell_operation(entry, command.substr(shell_prefix.size()), args, std::move(reply));
         return;
     }
@@ -118,6 +128,7 @@ void ShellApp::handle_message(WindowEntry& entry, const std::string& text, std::
     Request request;
     request.command = command;
     request.payload = std::move(args);
+    request.duplicated = std::move(message->duplicated);
     request.app = shared_from_this();
     request.reply = reply;
     std::weak_ptr<ShellApp> weak = shared_from_this();

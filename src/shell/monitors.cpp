@@ -21,7 +21,7 @@ public:
             int scale = gdk_monitor_get_scale_factor(monitor);
             const char* model = gdk_monitor_get_model(monitor);
             out.push_back(MonitorInfo{
-                model ? model : "",
+                model ? std::optional<std::string>(model) : std::nullopt,
                 geometry.x * scale,
                 geometry.y * scale,
                 geometry.width * scale,
@@ -40,7 +40,7 @@ std::unique_ptr<MonitorSource> make_gdk_monitor_source() { return std::make_uniq
 
 Json monitor_json(const MonitorInfo& monitor) {
     Json json = Json::object();
-    json["name"] = monitor.name.empty() ? Json(nullptr) : Json(monitor.name);
+    json["name"] = monitor.name ? Json(*monitor.name) : Json(nullptr);
     json["position"] = {{"x", monitor.x}, {"y", monitor.y}};
     json["size"] = {{"width", monitor.width}, {"height", monitor.height}};
     json["scaleFactor"] = monitor.scale_factor;

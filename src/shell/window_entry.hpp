@@ -1,6 +1,7 @@
 #pragma once
 // One window of the shell with its web view. Main thread only.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -16,6 +17,7 @@ class ShellApp;
 struct WindowEntry {
     ShellApp* app = nullptr;
     std::string label;
+    std::string url;  // the page, below the app origin
     std::uint64_t serial = 0;  // tells a reopened window from the one that had its label
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -23,6 +25,9 @@ struct WindowEntry {
     std::string token;  // known only to the top frame's start-up script
     std::set<std::string, std::less<>> listened;  // events the page listens for
     GdkWindowState state = GdkWindowState(0);
+    std::optional<GdkPoint> placed;  // the last position asked for, logical pixels
+    bool fills_monitor = false;      // full screen on the monitor under `placed`
+    bool hidden_off_monitor = false; // hidden by the shell while that monitor is gone
     // The last button press on the view: where a window drag starts.
     guint press_button = 1;
     gint press_x = 0, press_y = 0;

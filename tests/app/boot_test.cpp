@@ -58,7 +58,7 @@ TEST_F(Boot, FirstStartReportsEveryStageThenReadyAndShowsMain) {
     EXPECT_EQ(before.text, "la base de datos aún no está lista");
 
     auto channel = std::make_shared<testing::RecordingChannel>();
-    app.monitor_list = {{"DELL U2720Q", 0, 0, 3840, 2160, 1.5, true}, {"", 3840, 0, 1920, 1080, 1.25, false}};
+    app.monitor_list = {{"DELL U2720Q", 0, 0, 3840, 2160, 1.5, true}, {std::nullopt, 3840, 0, 1920, 1080, 1.25, false}};
     auto out = boot_once(channel);
     ASSERT_TRUE(out.ok) << out.text;
     EXPECT_EQ(out.text, "null");
@@ -220,7 +220,7 @@ TEST_F(Boot, RunsOnceWhenTwoCallsOverlap) {
 TEST(BootMonitors, NamesAndPrimaryFlag) {
     testing::TempDir dir;
     testing::FakeApp app(dir.path());
-    app.monitor_list = {{"", 0, 0, 1280, 720, 1.0, false},
+    app.monitor_list = {{std::nullopt, 0, 0, 1280, 720, 1.0, false},
                         {"HDMI", 0, 0, 1920, 1080, 2.0, true},
                         {"HDMI", 0, 0, 1920, 1080, 1.0, false}};
     auto monitors = list_boot_monitors(app);

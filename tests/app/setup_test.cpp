@@ -66,6 +66,9 @@ TEST(Menu, HasTheFiveSubmenusAndNoEditAccelerators) {
 TEST(Panic, RecordNamesTheLocationAndTextPayload) {
     EXPECT_EQ(panic_message("src/x.cpp:10:5", std::string("x")), "panicked at src/x.cpp:10:5:\nx");
     EXPECT_EQ(panic_message("src/x.cpp:10:5", std::nullopt), "panicked at src/x.cpp:10:5");
+    // The payload may quote outside text: its line breaks never start a record.
+    EXPECT_EQ(panic_message("src/x.cpp:10:5", std::string("a\n[x][panic][ERROR] b")),
+              "panicked at src/x.cpp:10:5:\na\\n[x][panic][ERROR] b");
     EXPECT_EQ(start_line("1.0.0"), "Orlenta 1.0.0 iniciado");
 }
 

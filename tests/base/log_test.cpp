@@ -119,6 +119,21 @@ TEST_F(LogFiles, MoveAsideKeepsFiveAndRenamesASameSecondClash) {
     EXPECT_EQ(fs::file_size(live()), 100u);
 }
 
+TEST_F(LogFiles, AWriteThatRotatesKeepsExactlyFiveMovedAsideFiles) {
+    for (int day = 1; day <= 5; ++day) fill(dir() / ("orlenta_2025-01-0" + std::to_string(day) + "_00-00-00.log"), 1);
+    fill(live(), 10);
+    ASSERT_TRUE(log::start(dir()));
+    write_line_of(log::kMaxFileBytes);  // passes the limit: the live file is moved aside first
+    std::set<std::string> moved_aside;
+    for (const auto& name : names())
+        if (name.starts_with("orlenta_") && name.ends_with(".log")) moved_aside.insert(name);
+    EXPECT_EQ(moved_aside, (std::set<std::string>{"orlenta_2025-01-02_00-00-00.log", "orlenta_2025-01-03_00-00-00.log",
+                                                  "orlenta_2025-01-04_00-00-00.log", "orlenta_2025-01-05_00-00-00.log",
+                                                  "orlenta_2025-03-01_09-05-07.log"}));
+    EXPECT_EQ(fs::file_size(dir() / "orlenta_2025-03-01_09-05-07.log"), 10u);
+    EXPECT_EQ(fs::file_size(live()), log::kMaxFileBytes);
+}
+
 TEST_F(LogFiles, APruneThatFailsIsReportedAndStartGoesOn) {
     for (int day = 1; day <= 7; ++day) fill(dir() / ("orlenta_2025-01-0" + std::to_string(day) + "_00-00-00.log"), 1);
     fs::path stuck = dir() / "orlenta_2025-01-01_00-00-00.log";

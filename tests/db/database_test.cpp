@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/database.hpp"
 #include "db/schema.hpp"
 #include "support/fake_app.hpp"
+#include "support/plain_user.hpp"
 
 namespace orlenta::db {
 namespace {
@@ -144,6 +147,83 @@ TEST(OpenDatabase, FailureTexts) {
     // A damaged database stays where it is, under its name.
     EXPECT_TRUE(std::filesystem::exists(damaged));
     EXPECT_EQ(std::filesystem::file_size(text_file), 71u);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A database written by someone else: its own tables, at the given version, in rollback mode.
+void write_foreign(const std::filesystem::path& path, const std::string& sql) {
+    auto conn = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->exec(sql).has_value()) << sql;
+}
+
+TEST(OpenDatabase, RefusesFilesItMustNotWriteAndLeavesThemUnchanged) {
+    testing::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::string text;
+    } cases[] = {
+        {"newer.db", "CREATE TABLE songs (id INTEGER PRIMARY KEY, future TEXT); PRAGMA user_version = 999;",
+         "La biblioteca newer.db es de una versión más reciente de Orlenta (esquema 999). Actualiza Orlenta para "
+         "abrirla; no se ha modificado nada."},
+        {"orlenta.db", "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);",
+         "El archivo orlenta.db no es una biblioteca de Orlenta; no se ha modificado nada."},
+        {"negative.db", "CREATE TABLE songs (id INTEGER PRIMARY KEY); PRAGMA user_version = -3;",
+         "El archivo negative.db no es una biblioteca de Orlenta; no se ha modificado nada."},
+    };
+    for (const auto& c : cases) {
+        auto path = dir.path() / c.name;
+        write_foreign(path, c.sql);
+        std::string before = file_bytes(path);
+        auto conn = open_database(path);
+        ASSERT_FALSE(conn.has_value()) << c.name;
+        EXPECT_EQ(conn.error().detail, c.text);
+        EXPECT_EQ(file_bytes(path), before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << c.name;
+    }
+    // An empty file is a new library.
+    std::ofstream(dir.path() / "empty.db").close();
+    EXPECT_TRUE(open_database(dir.path() / "empty.db").has_value());
+}
+
+TEST(OpenDatabase, AReadOnlyLibraryStopsBootInsteadOfFailingEverySave) {
+    testing::TempDir dir;
+    auto path = dir.path() / "orlenta.db";
+    ASSERT_TRUE(open_database(path).has_value());
+    std::string before = file_bytes(path);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string text = testing::as_plain_user([&] {
+        auto conn = open_database(path);
+        return conn ? std::string("opened") : conn.error().detail;
+    });
+    EXPECT_EQ(text, "La biblioteca orlenta.db es de solo lectura: Orlenta no podría guardar ningún cambio. Revisa "
+                    "los permisos del archivo y de su carpeta.");
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+TEST(OpenDatabase, WaitsForALockHeldByAnotherConnection) {
+    testing::TempDir dir;
+    auto path = dir.path() / "orlenta.db";
+    ASSERT_TRUE(open_database(path).has_value());
+    // Another program reads the file in rollback mode; turning it to WAL waits for its lock.
+    auto holder = Connection::open(path, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_TRUE(holder->exec("PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM songs;").has_value());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)holder->exec("COMMIT;");
+    });
+    auto conn = open_database(path);
+    release.join();
+    EXPECT_TRUE(conn.has_value()) << conn.error().detail;
 }
 
 TEST(OpenDatabase, NameThatLooksLikeUriIsAPlainFile) {

@@ -131,16 +131,25 @@ TEST(Migrate, CopyOfTheSameVersionIsReplacedOthersKept) {
     EXPECT_EQ(std::filesystem::file_size(v2), std::string("left by an earlier attempt").size());
 }
 
-TEST(Migrate, CurrentAndNewerDatabasesAreLeftAlone) {
+TEST(Migrate, CurrentDatabasesAreLeftAloneAndNewerOnesRefused) {
     for (int stored : {7, 9}) {
         orlenta::testing::TempDir dir;
         auto path = dir.path() / "orlenta.db";
         write_database(path, 7, "DELETE FROM alert_templates; PRAGMA user_version = " + std::to_string(stored));
         auto conn = open_database(path);
-        ASSERT_TRUE(conn.has_value()) << conn.error().detail;
-        EXPECT_EQ(*read_user_version(*conn), static_cast<std::uint32_t>(stored));
-        EXPECT_EQ(rows(*conn, "SELECT uuid FROM themes"), std::vector<std::string>{"mine"});
-        EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM alert_templates"), 0);
+        if (stored == 7) {
+            ASSERT_TRUE(conn.has_value()) << conn.error().detail;
+            EXPECT_EQ(*read_user_version(*conn), static_cast<std::uint32_t>(stored));
+            EXPECT_EQ(rows(*conn, "SELECT uuid FROM themes"), std::vector<std::string>{"mine"});
+            EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM alert_templates"), 0);
+        } else {
+            // Writing could damage what a newer program keeps there.
+            ASSERT_FALSE(conn.has_value());
+            EXPECT_EQ(conn.error().detail, "La biblioteca orlenta.db es de una versión más reciente de Orlenta "
+                                           "(esquema 9). Actualiza Orlenta para abrirla; no se ha modificado nada.");
+            auto after = open_plain(path);
+            EXPECT_EQ(*read_user_version(after), 9u);
+        }
         for (int v = 1; v <= 9; ++v)
             EXPECT_FALSE(std::filesystem::exists(pre_migration_copy_path(path, static_cast<std::uint32_t>(v))));
     }
@@ -184,7 +193,7 @@ TEST(Migrate, FailingDataMigrationRollsBackEveryStep) {
     EXPECT_EQ(scalar(conn, "SELECT count(*) FROM themes"), 3);
 }
 
-TEST(Migrate, NegativeVersionIsReadAsNewAndFailsOnExistingTables) {
+TEST(Migrate, NegativeVersionIsReadAsNewAndRefusedAsAnotherProgramsFile) {
     orlenta::testing::TempDir dir;
     auto path = dir.path() / "orlenta.db";
     write_database(path, 2, "PRAGMA user_version = -3");
@@ -194,7 +203,7 @@ TEST(Migrate, NegativeVersionIsReadAsNewAndFailsOnExistingTables) {
     }
     auto conn = open_database(path);
     ASSERT_FALSE(conn.has_value());
-    EXPECT_EQ(conn.error().detail, "No se pudo abrir la base de datos (table songs already exists)");
+    EXPECT_EQ(conn.error().detail, "El archivo orlenta.db no es una biblioteca de Orlenta; no se ha modificado nada.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no copy is made";
 }
 

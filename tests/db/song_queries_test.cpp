@@ -229,6 +229,12 @@ TEST(SongQueryEdges, TagsWordsAndCounts) {
     EXPECT_EQ(song_repo::list_songs(lib.conn, {.text = "NEAR(canción de"})->size(), 0u);
     EXPECT_EQ(song_repo::search_songs(lib.conn, "\"canción\" -de", 10)->size(), 1u);
 
+    // A text without letters or digits lists every song and finds none, apostrophes included.
+    for (const char* text : {"", "!!", "'", "''''", "' '"}) {
+        EXPECT_EQ(song_repo::list_songs(lib.conn, {.text = text})->size(), 6u) << text;
+        EXPECT_EQ(song_repo::search_songs(lib.conn, text, 10)->size(), 0u) << text;
+    }
+
     auto counts = *song_repo::list_tag_counts(lib.conn);
     std::vector<std::pair<std::string, std::int64_t>> seen;
     for (auto& c : counts) seen.emplace_back(c.tag, c.songs);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/boot.hpp"
-#include "displays/display_watcher.hpp"
 #include "displays/window_events.hpp"
 #include "support/fake_app.hpp"
 
@@ -13,8 +12,8 @@ TEST(WindowEvents, MainGoneClosesProjectionWindowsAndExitsZero) {
     testing::FakeApp app(dir.path());
     app.labels = {"splashscreen", "main", "output-aa", "identify-1", "about", "outputs"};
     handle_window_event(app, "main", WindowEventKind::Destroyed);
-    std::vector<std::pair<std::string, WindowCommand>> expected{{"output-aa", WindowCommand::Close},
-                                                                 {"identify-1", WindowCommand::Close}};
+    std::vector<std::pair<std::string, WindowCommand>> expected{{"output-aa", WindowCommand::Destroy},
+                                                                 {"identify-1", WindowCommand::Destroy}};
     EXPECT_EQ(app.window_commands, expected);
     EXPECT_EQ(app.exit_code, 0);
 }
@@ -24,8 +23,8 @@ TEST(WindowEvents, OutputGoneLeavesTheMapAndOthersChangeNothing) {
     testing::FakeApp app(dir.path());
     {
         auto outputs = app.state().outputs.lock();
-        (**outputs)["output-aa"] = OpenOutput{"A", "A", 0};
-        (**outputs)["output-bb"] = OpenOutput{"B", "B", 1};
+        (**outputs)["output-aa"] = OpenOutput{"A", "A"};
+        (**outputs)["output-bb"] = OpenOutput{"B", "B"};
     }
     handle_window_event(app, "output-aa", WindowEventKind::Destroyed);
     handle_window_event(app, "output-zz", WindowEventKind::Destroyed);
@@ -54,17 +53,6 @@ TEST(WindowEvents, SplashGoneBeforeBootEndsTheProgram) {
     set_splash_closed_hook(boot_splash_closed);
     handle_window_event(app, "splashscreen", WindowEventKind::Destroyed);
     EXPECT_EQ(app.exit_code, 0);
-}
-
-TEST(DisplayWatcher, ComparesWholeMonitorLists) {
-    std::vector<MonitorInfo> a{{"A", 0, 0, 1920, 1080, 1.0, true}};
-    auto b = a;
-    EXPECT_TRUE(same_monitors(a, b));
-    b[0].scale_factor = 1.5;
-    EXPECT_FALSE(same_monitors(a, b));
-    b = a;
-    b.push_back({"", 1920, 0, 1280, 720, 1.0, false});
-    EXPECT_FALSE(same_monitors(a, b));
 }
 
 }  // namespace

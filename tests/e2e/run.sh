@@ -20,8 +20,15 @@ for file in "$root"/tests/e2e/${ORLENTA_E2E_ONLY:-*}.e2e.mjs; do
   mkdir -p "$run"
   part=$tmp/$name.json
   parts+=("$part")
+  # A file that names "display: xorg-dummy" in its first lines needs several monitors: it runs on
+  # the dummy-driver server, the others on Xvfb.
+  if head -n 5 "$file" | grep -q "display: xorg-dummy"; then
+    screen=("$root/tests/e2e/xorg-dummy.sh")
+  else
+    screen=(xvfb-run -a -s "-screen 0 1920x1080x24")
+  fi
   XDG_DATA_HOME=$run/data XDG_STATE_HOME=$run/state XDG_CACHE_HOME=$run/cache XDG_CONFIG_HOME=$run/config \
-    ORLENTA_E2E_TMP=$run xvfb-run -a -s "-screen 0 1920x1080x24" node "$file" "$part"
+    ORLENTA_E2E_TMP=$run "${screen[@]}" node "$file" "$part"
 done
 python3 - "$report" "${parts[@]}" <<'PY'
 import json, sys

@@ -1,5 +1,7 @@
 // The update flow against a loopback HTTPS server with a test certificate authority and key:
 // the start-up check downloads a signed package, and a tampered one is refused.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { randomBytes } from "node:crypto";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
@@ -13,9 +15,23 @@ let driver;
 let server;
 let browser;
 const key = makeSigningKey();
-const pkg = randomBytes(3 * 1024 * 1024);
+
+// A real package of the announced version (the updater reads its control data), about 3 MiB.
+function buildPackage(version) {
+  const dir = path.join(tmp, `package-${version}`);
+  mkdirSync(path.join(dir, "DEBIAN"), { recursive: true });
+  mkdirSync(path.join(dir, "usr/share/orlenta-e2e"), { recursive: true });
+  writeFileSync(path.join(dir, "DEBIAN/control"),
+    `Package: orlenta\nVersion: ${version}\nArchitecture: all\nMaintainer: Pruebas <p@example.com>\nDescription: pruebas\n`);
+  writeFileSync(path.join(dir, "usr/share/orlenta-e2e/relleno.bin"), randomBytes(3 * 1024 * 1024));
+  const file = path.join(tmp, `orlenta-${version}.deb`);
+  execFileSync("dpkg-deb", ["-Znone", "--root-owner-group", "--build", dir, file], { stdio: "ignore" });
+  return readFileSync(file);
+}
+let pkg;
 
 async function before() {
+  pkg = buildPackage("1.0.1");
   driver = await startDriver();
   server = await startUpdateServer(path.join(tmp, "server"));
   server.put("orlenta.deb", pkg);

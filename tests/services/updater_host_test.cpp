@@ -54,6 +54,8 @@ public:
 class FakeInstaller : public Installer {
 public:
     std::vector<std::string> installed;  // contents of the files given
+    std::string version = "1.1.0";       // what the package's control data says
+    std::expected<std::string, std::string> package_version(const std::filesystem::path&) override { return version; }
     std::expected<void, std::string> install(const std::filesystem::path& package) override {
         std::ifstream in(package, std::ios::binary);
         installed.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -176,13 +178,63 @@ TEST(UpdaterHost, RefusesAPlainHttpEndpoint) {
     EXPECT_TRUE(fetcher->requested.empty());
 }
 
-TEST(UpdaterHost, InstallerRunsWithoutAShell) {
+TEST(UpdaterHost, RefusesAPackageThatIsNotTheAnnouncedNewerVersion) {
+    // An older signed package offered under a higher manifest version is never installed.
+    struct Case {
+        const char* package;
+        const char* error;  // empty when the download is accepted
+    } cases[] = {
+        {"0.9.0", "el paquete es de la versión 0.9.0, no de la 2.0.0 anunciada"},
+        {"1.0.0", "el paquete es de la versión 1.0.0, no de la 2.0.0 anunciada"},
+        {"2.0.0-rc.1", "el paquete es de la versión 2.0.0-rc.1, no de la 2.0.0 anunciada"},
+        {"2.0.0-1", "el paquete es de la versión 2.0.0-1, no de la 2.0.0 anunciada"},
+        {"2.0.0", ""},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.installer->version = c.package;
+        h.serve_manifest("2.0.0", h.signer.signature(h.package));
+        auto check = h.call("plugin:updater|check", "{}");
+        ASSERT_TRUE(check.ok) << check.text;
+        auto rid = Json::parse(check.text)["rid"].get<std::uint64_t>();
+        auto download = h.call("plugin:updater|download",
+                               R"({"rid":)" + std::to_string(rid) + R"(,"onEvent":{"__channel":1}})",
+                               std::make_shared<RecordingChannel>());
+        EXPECT_EQ(download.ok, std::string(c.error).empty()) << c.package;
+        if (download.ok) continue;
+        EXPECT_EQ(download.text, c.error);
+        EXPECT_FALSE(h.call("plugin:updater|install", R"({"updateRid":)" + std::to_string(rid) + R"(,"bytesRid":2})").ok);
+        EXPECT_TRUE(h.installer->installed.empty());
+    }
+}
+
+TEST(UpdaterHost, InstallerRunsWithoutAShellAndNeverDowngrades) {
     auto args = DebInstaller::command_line("rel/paquete; rm -rf ~.deb");
-    ASSERT_EQ(args.size(), 6u);
+    ASSERT_EQ(args.size(), 5u);
     EXPECT_EQ(args[0], "/usr/bin/pkexec");
     EXPECT_EQ(args[1], "/usr/bin/apt-get");
+    for (const auto& arg : args) EXPECT_EQ(arg.find("downgrade"), std::string::npos) << arg;
     EXPECT_TRUE(std::filesystem::path(args.back()).is_absolute());
     EXPECT_TRUE(args.back().ends_with("rel/paquete; rm -rf ~.deb"));
+}
+
+TEST(UpdaterHost, ReadsThePackagesOwnVersion) {
+    if (!std::filesystem::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "no dpkg-deb";
+    TempDir dir;
+    auto root = dir.path() / "paquete";
+    std::filesystem::create_directories(root / "DEBIAN");
+    std::ofstream(root / "DEBIAN" / "control") << "Package: orlenta\nVersion: 1.2.3\nArchitecture: all\n"
+                                                  "Maintainer: Prueba <p@example.com>\nDescription: prueba\n";
+    auto deb = dir.path() / "o.deb";
+    std::string command = "/usr/bin/dpkg-deb --root-owner-group --build '" + root.string() + "' '" + deb.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    DebInstaller installer;
+    auto version = installer.package_version(deb);
+    ASSERT_TRUE(version.has_value()) << version.error();
+    EXPECT_EQ(*version, "1.2.3");
+    std::ofstream(dir.path() / "roto.deb") << "no es un paquete";
+    EXPECT_FALSE(installer.package_version(dir.path() / "roto.deb"));
+    EXPECT_FALSE(installer.package_version(dir.path() / "falta.deb"));
 }
 
 }  // namespace

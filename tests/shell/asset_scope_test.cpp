@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "shell/asset_scope.hpp"
+#include "shell/folders.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta::shell {
@@ -86,6 +87,33 @@ TEST(AssetScope, ComparesWholeComponents) {
     EXPECT_TRUE(within_root("/home/a/Pictures/x.png", "/home/a/Pictures/"));
     EXPECT_FALSE(within_root("/home/a/Pictures2/x.png", "/home/a/Pictures"));
     EXPECT_FALSE(within_root("/home/a", "/home/a/Pictures"));
+}
+
+TEST(AssetScope, SpecialFoldersThatWouldOpenTheHomeAreNoRoots) {
+    testing::TempDir dir;
+    fs::path home = dir.path() / "home";
+    fs::path data = home / ".local" / "share" / "com.tamrisk.orlenta";
+    fs::create_directories(data);
+    fs::create_directories(home / "Imágenes");
+    fs::create_directory_symlink(home, dir.path() / "enlace-a-home");
+    struct Case {
+        fs::path folder;
+        bool root;
+    } cases[] = {
+        {home / "Imágenes", true},
+        {home / "Vídeos", true},  // not made yet: still the place it names
+        {home, false},
+        {home / "", false},
+        {home / "Imágenes" / "..", false},
+        {dir.path() / "enlace-a-home", false},
+        {"/", false},
+        {home / ".local", false},
+        {home / ".local" / "share", false},
+        {data, false},
+        {data / "media", true},
+        {dir.path(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_scope_root(c.folder, home, data), c.root) << c.folder;
 }
 
 TEST(AssetScope, ReadsSingleByteRanges) {

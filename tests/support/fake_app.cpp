@@ -1,5 +1,6 @@
 #include "support/fake_app.hpp"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -27,11 +28,66 @@ void FakeApp::emit(std::string_view event, const Json& payload) {
     events.emplace_back(std::string(event), payload);
 }
 
-AppResult<void> FakeApp::create_window(const WindowConfig&) { return {}; }
+namespace {
+
+const char* command_name(WindowCommand command) {
+    switch (command) {
+    case WindowCommand::Show: return "show";
+    case WindowCommand::Hide: return "hide";
+    case WindowCommand::Focus: return "focus";
+    case WindowCommand::Maximize: return "maximize";
+    case WindowCommand::Close: return "close";
+    case WindowCommand::Destroy: return "destroy";
+    case WindowCommand::FullscreenOn: return "fullscreen-on";
+    case WindowCommand::FullscreenOff: return "fullscreen-off";
+    }
+    return "?";
+}
+
+}  // namespace
+
+AppResult<std::vector<MonitorInfo>> FakeApp::monitors() {
+    std::lock_guard lock(mutex);
+    if (monitors_error) return std::unexpected(*monitors_error);
+    return monitor_list;
+}
+
+AppResult<void> FakeApp::create_window(const WindowConfig& config) {
+    std::lock_guard lock(mutex);
+    if (create_error) return std::unexpected(*create_error);
+    if (track_windows) {
+        if (std::ranges::find(labels, config.label) != labels.end())
+            return std::unexpected(AppError::framework("a window with label `" + config.label + "` already exists"));
+        labels.push_back(config.label);
+    }
+    created.push_back(config);
+    return {};
+}
 
 AppResult<void> FakeApp::window_command(std::string_view label, WindowCommand command) {
     std::lock_guard lock(mutex);
     window_commands.emplace_back(std::string(label), command);
+    requests.push_back(std::string(command_name(command)) + " " + std::string(label));
+    if (!track_windows) return {};
+    auto it = std::ranges::find(labels, label);
+    if (it == labels.end()) return std::unexpected(AppError::framework("window not found"));
+    if (command == WindowCommand::Close || command == WindowCommand::Destroy) labels.erase(it);
+    return {};
+}
+
+AppResult<void> FakeApp::move_window(std::string_view label, int x, int y) {
+    std::lock_guard lock(mutex);
+    requests.push_back("move " + std::string(label) + " " + std::to_string(x) + "," + std::to_string(y));
+    if (track_windows && std::ranges::find(labels, label) == labels.end())
+        return std::unexpected(AppError::framework("window not found"));
+    return {};
+}
+
+AppResult<void> FakeApp::resize_window(std::string_view label, int width, int height) {
+    std::lock_guard lock(mutex);
+    requests.push_back("size " + std::string(label) + " " + std::to_string(width) + "x" + std::to_string(height));
+    if (track_windows && std::ranges::find(labels, label) == labels.end())
+        return std::unexpected(AppError::framework("window not found"));
     return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/app_handle.hpp"
 #include "core/app_state.hpp"
+#include "core/config.hpp"
 #include "core/dispatcher.hpp"
 
 namespace orlenta::testing {
@@ -35,10 +36,15 @@ public:
     void emit(std::string_view event, const Json& payload) override;
     void exit(int code) override { exit_code = code; }
     void relaunch() override { relaunched = true; }
-    std::vector<std::string> window_labels() override { return labels; }
+    std::vector<std::string> window_labels() override {
+        std::lock_guard lock(mutex);
+        return labels;
+    }
     AppResult<void> create_window(const WindowConfig& config) override;
     AppResult<void> window_command(std::string_view label, WindowCommand command) override;
-    AppResult<std::vector<MonitorInfo>> monitors() override { return monitor_list; }
+    AppResult<void> move_window(std::string_view label, int x, int y) override;
+    AppResult<void> resize_window(std::string_view label, int width, int height) override;
+    AppResult<std::vector<MonitorInfo>> monitors() override;
     AppResult<void> open_uri(std::string_view uri) override;
 
     std::mutex mutex;
@@ -47,6 +53,14 @@ public:
     std::vector<std::string> opened_uris;
     std::vector<std::string> labels{"splashscreen", "main"};
     std::vector<MonitorInfo> monitor_list{{"Monitor A", 0, 0, 1920, 1080, 1.0, true}};
+    std::optional<AppError> monitors_error;  // the next monitor queries fail with it
+    // With track_windows, created windows join `labels` and Close or Destroy removes them, as
+    // the shell's registry does; window requests for a missing label then fail.
+    bool track_windows = false;
+    std::vector<WindowConfig> created;
+    std::optional<AppError> create_error;
+    // Every window request, in order: "focus output-1", "move output-1 1920,0", "size output-1 960x540".
+    std::vector<std::string> requests;
     std::optional<int> exit_code;
     bool relaunched = false;
 

@@ -1,4 +1,5 @@
 import { useEffect, type ComponentType } from "react";
+import { BiblesScreen } from "../screens/bibles/BiblesScreen";
 import { LiveView } from "../screens/live/LiveView";
 import { MediaScreen } from "../screens/media/MediaScreen";
 import { ServicesScreen } from "../screens/services/ServicesScreen";
@@ -19,6 +20,7 @@ import { ToastHost } from "./ToastHost";
 // Views of the main area; the others fill in as their modules land. "live" is the LiveView,
 // which stays mounted outside this table.
 const views: Partial<Record<ViewId, ComponentType>> = {
+  bibles: BiblesScreen,
   media: MediaScreen,
   services: ServicesScreen,
   settings: SettingsScreen,

@@ -3,6 +3,7 @@ import { OrlentaLogo } from "../windows/OrlentaLogo";
 import { invokeCommand } from "../windows/ipc";
 import { currentWindowOps, dragRegion } from "../windows/shellOps";
 import { frameSources } from "./frameSources";
+import { OutputsMenu } from "./OutputsMenu";
 import { UpdateBadge } from "./updaterBadge";
 
 export function isMacUserAgent(userAgent: string = navigator.userAgent): boolean {
@@ -77,6 +78,7 @@ export function TitleBar({ onAir, black }: { onAir: boolean; black: boolean }) {
         <TallyPill tone="live" active={onAir} label={liveLabel(onAir, black)} />
       </div>
       <UpdateBadge onAir={onAir} />
+      <OutputsMenu />
       {!mac && (
         <div className="ml-1 flex items-center">
           <WindowButton label="Minimizar" action={() => currentWindowOps.minimize().catch(ignore)} icon={<path d="M4 8h8" />} />

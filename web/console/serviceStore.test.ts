@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerCommands, ask, invoke, resetShellMock } from "../test/shellMock";
-import { bibleStore } from "./bibleApi";
+import { bibleStore } from "./bibleStore";
 import { liveStore } from "./liveStore";
 import type { ItemPayload, ItemRecord } from "./serviceItems";
 import { defaultServiceName, serviceStore, songIdsOf } from "./serviceStore";

@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { askDialog } from "../windows/shellOps";
 import { errorMessage, forwardClientLog } from "../windows/ipc";
-import { bibleStore } from "./bibleApi";
+import { bibleStore } from "./bibleStore";
 import { loadMediaById, refersToMedia, resolveServiceItem, type MediaIndex, type ResolvedItem } from "./itemResolver";
 import { liveStore } from "./liveStore";
 import { serviceApi, type ServiceInput, type ServiceSummary } from "./serviceApi";

@@ -15,6 +15,18 @@ export interface DisplaysConfig {
   autoOpen: string[];
 }
 
+// One row of list_displays: a monitor in the shell's enumeration order.
+export interface DisplayInfo {
+  index: number;
+  key: string;
+  name: string;
+  width: number;
+  height: number;
+  scaleFactor: number;
+  isPrimary: boolean;
+  outputOpen: boolean;
+}
+
 export const settingsApi = {
   getShortcuts: async (): Promise<Bindings> => parseBindings(await readJsonPref("shortcuts")),
   saveShortcuts: (bindings: Bindings) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
@@ -25,5 +37,9 @@ export const settingsApi = {
     return { autoOpen: list.filter((key): key is string => typeof key === "string") };
   },
   saveDisplays: (config: DisplaysConfig) => invokeCommand<null>("set_pref", { key: "displays_config", value: JSON.stringify(config) }),
+  listDisplays: () => invokeCommand<DisplayInfo[]>("list_displays"),
+  openOutput: (monitorIndex: number) => invokeCommand<string>("open_output", { monitorIndex }),
+  closeOutput: (monitorIndex: number) => invokeCommand<null>("close_output", { monitorIndex }),
+  identify: (monitorIndex: number) => invokeCommand<null>("identify_display", { monitorIndex }),
   exportLogs: (path: string) => invokeCommand<number>("export_logs", { path }),
 };

@@ -1,5 +1,6 @@
 // The console's start-up work that needs the library database. The themes, church profile and
 // outputs modules put their loaders here as they land.
+import { autoOpenOutputs } from "./outputs";
 import { shortcutStore } from "./shortcutsStore";
 
 export interface StartupTasks {
@@ -11,7 +12,7 @@ export interface StartupTasks {
 
 export const startupTasks: StartupTasks = {
   loadShortcuts: () => shortcutStore.getState().load(),
-  autoOpenOutputs: async () => {},
+  autoOpenOutputs: () => autoOpenOutputs(),
   loadThemes: async () => {},
   loadChurch: async () => {},
 };

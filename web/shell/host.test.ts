@@ -38,6 +38,26 @@ describe("Channel", () => {
     expect(seen).toEqual([0, 1]);
   });
 
+  it("sends an error thrown by its handler to the host log and goes on with the next message", async () => {
+    const post = vi.fn(async () => "null");
+    installPort(post);
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    const seen: number[] = [];
+    const channel = new Channel<number>((n) => {
+      if (n === 0) throw new Error("fallo del manejador");
+      seen.push(n);
+    });
+    receive({ kind: "channel", id: channel.id, index: 0, message: 0 });
+    receive({ kind: "channel", id: channel.id, index: 1, message: 1 });
+    quiet.mockRestore();
+    expect(seen).toEqual([1]);
+    expect(post).toHaveBeenCalledTimes(1);
+    const [cmd, args] = post.mock.calls[0] as unknown as [string, { level: string; message: string }];
+    expect(cmd).toBe("log_client");
+    expect(args.level).toBe("error");
+    expect(args.message.startsWith("[canal] fallo del manejador\n")).toBe(true);
+  });
+
   it("serialises as a channel reference and gives each channel its own id", () => {
     const a = new Channel();
     const b = new Channel();

@@ -45,6 +45,18 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   return (typeof text === "string" ? JSON.parse(text) : text) as T;
 }
 
+// A page handler that throws is a fault of the page: it goes to the host's log, where support
+// finds it, as well as to the page's console. Logging never fails its caller.
+function reportHandlerError(where: string, error: unknown): void {
+  console.error(error);
+  const text = error instanceof Error ? `${error.message}\n${error.stack ?? ""}` : String(error);
+  try {
+    invoke("log_client", { level: "error", message: `[${where}] ${text}`.slice(0, 2000) }).catch(() => {});
+  } catch {
+    // nothing to do
+  }
+}
+
 function shellCall<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
   return invoke<T>(`shell:${operation}`, args);
 }
@@ -89,7 +101,7 @@ export class Channel<T = unknown> {
       try {
         this.onmessage(ready);
       } catch (error) {
-        console.error(error);
+        reportHandlerError("canal", error);
       }
     }
     this.#release();
@@ -165,7 +177,7 @@ export function receive(packet: HostPacket): void {
         try {
           handler({ event: packet.event, payload: packet.payload });
         } catch (error) {
-          console.error(error);
+          reportHandlerError(`evento ${packet.event}`, error);
         }
       }
       break;

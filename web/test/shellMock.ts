@@ -24,6 +24,7 @@ export const convertFileSrc = (path: string) => `asset://localhost/${encodeURICo
 export const open = vi.fn(async (_options: unknown): Promise<string | string[] | null> => null);
 export const save = vi.fn(async (_options: unknown): Promise<string | null> => null);
 export const ask = vi.fn(async (_message: string, _options: unknown) => false);
+export const availableMonitors = vi.fn(async (): Promise<unknown[]> => []);
 
 export const currentWindow = {
   label: "main",
@@ -68,4 +69,5 @@ export function resetShellMock(): void {
   open.mockImplementation(async () => null);
   save.mockImplementation(async () => null);
   ask.mockImplementation(async () => false);
+  availableMonitors.mockImplementation(async () => []);
 }

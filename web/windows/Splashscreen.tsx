@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { OrlentaLogo } from "./OrlentaLogo";
 import { errorMessage, invokeCommand, ProgressChannel } from "./ipc";
 import { BOOT_READY_EVENT } from "./bootReady";
@@ -52,7 +52,9 @@ export function Splashscreen() {
     invokeCommand("boot", { onEvent: channel }).catch(fail);
   };
 
-  useEffect(() => {
+  // Boot starts as the splash mounts, not after its first paint: every millisecond here is one
+  // more before the console.
+  useLayoutEffect(() => {
     if (started.current) return;
     started.current = true;
     appVersion().then(setVersion, () => setVersion(""));

@@ -1,10 +1,10 @@
-import { StrictMode, Suspense } from "react";
+import { StrictMode, Suspense, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { initAppearance, lockDarkPalette } from "./appearance";
 import { setRenderLog } from "../renderer/log";
 import { installErrorHooks } from "./errorHooks";
 import { forwardClientLog } from "./ipc";
-import { viewFor, windowKind, type WindowKind } from "./router";
+import { loadView, viewFor, windowKind, type WindowKind } from "./router";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 function forceDarkPalette(kind: WindowKind): void {
@@ -23,17 +23,21 @@ export function bootstrap(): void {
   setRenderLog((message) => forwardClientLog("error", message));
   const mount = document.getElementById("root");
   if (!mount) throw new Error("#root no encontrado");
-  const View = viewFor(kind);
-  const view = kind === "main" ? (
-    <ViewErrorBoundary>
-      <View />
-    </ViewErrorBoundary>
-  ) : (
-    <View />
-  );
-  createRoot(mount).render(
-    <StrictMode>
-      <Suspense fallback={null}>{view}</Suspense>
-    </StrictMode>,
-  );
+  const root = createRoot(mount);
+  const show = (View: ComponentType) => {
+    const view =
+      kind === "main" ? (
+        <ViewErrorBoundary>
+          <View />
+        </ViewErrorBoundary>
+      ) : (
+        <View />
+      );
+    root.render(
+      <StrictMode>
+        <Suspense fallback={null}>{view}</Suspense>
+      </StrictMode>,
+    );
+  };
+  loadView(kind).then(show, () => show(viewFor(kind)));
 }

@@ -2,7 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import { Suspense } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetShellMock } from "../test/shellMock";
-import { viewFor, viewTable, windowKind } from "./router";
+import { loadView, viewFor, viewTable, windowKind } from "./router";
 
 vi.mock("../shell", () => import("../test/shellMock"));
 
@@ -49,6 +49,32 @@ describe("view table", () => {
       );
     });
     expect(await screen.findByText(text)).toBeInTheDocument();
+  });
+});
+
+describe("loadView", () => {
+  it.each([
+    ["splash", "Presentation Engine"],
+    ["about", "Buscar actualizaciones"],
+  ] as const)("gives the %s view itself, which renders without waiting in a fallback", async (kind, text) => {
+    resetShellMock();
+    const View = await loadView(kind);
+    await act(async () => {
+      render(<View />);
+    });
+    expect(screen.getByText(text)).toBeInTheDocument();
+  });
+
+  it("gives an empty view for a window whose module is not there", async () => {
+    const load = viewTable.identify.load;
+    viewTable.identify.load = undefined;
+    try {
+      const View = await loadView("identify");
+      const { container } = render(<View />);
+      expect(container).toBeEmptyDOMElement();
+    } finally {
+      viewTable.identify.load = load;
+    }
   });
 });
 

@@ -24,20 +24,21 @@ function Empty(): null {
   return null;
 }
 
+function componentFrom(module: ViewModule, name: string, wrapper?: string): ComponentType {
+  const View = module[name] as ComponentType;
+  const Wrapper = wrapper ? (module[wrapper] as ComponentType<{ children?: ReactNode }>) : undefined;
+  if (!Wrapper) return View;
+  return () => (
+    <Wrapper>
+      <View />
+    </Wrapper>
+  );
+}
+
 function viewFrom(load: Loader | undefined, name: string, wrapper?: string): LazyExoticComponent<ComponentType> {
   return lazy(async (): Promise<{ default: ComponentType }> => {
     if (!load) return { default: Empty };
-    const module = await load();
-    const View = module[name] as ComponentType;
-    const Wrapper = wrapper ? (module[wrapper] as ComponentType<{ children?: ReactNode }>) : undefined;
-    if (!Wrapper) return { default: View };
-    return {
-      default: () => (
-        <Wrapper>
-          <View />
-        </Wrapper>
-      ),
-    };
+    return { default: componentFrom(await load(), name, wrapper) };
   });
 }
 
@@ -66,4 +67,13 @@ export function viewFor(kind: WindowKind): LazyExoticComponent<ComponentType> {
     cache.set(kind, view);
   }
   return view;
+}
+
+// The view itself, once its module has arrived: what a window renders first. A lazy view would
+// commit the empty fallback first, and React holds back the content that replaces a fallback for
+// a while (about 300 ms), which the splash cannot spare.
+export async function loadView(kind: WindowKind): Promise<ComponentType> {
+  const entry = viewTable[kind];
+  if (!entry.load) return Empty;
+  return componentFrom(await entry.load(), entry.view, entry.wrapper);
 }

@@ -52,6 +52,8 @@ function operation<F extends AnyFn>(owner: unknown, name: string): F {
 export const openDialog = operation<(options: OpenDialogOptions) => Promise<string | string[] | null>>(shell, "open");
 export const saveDialog = operation<(options: SaveDialogOptions) => Promise<string | null>>(shell, "save");
 export const askDialog = operation<(message: string, options: AskDialogOptions) => Promise<boolean>>(shell, "ask");
+// The shell's monitors in the same order as the back end's list_displays.
+export const availableMonitors = operation<() => Promise<shell.Monitor[]>>(shell, "availableMonitors");
 
 export const currentWindowOps: WindowOps = {
   minimize: operation(shell.currentWindow, "minimize"),

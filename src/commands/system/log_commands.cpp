@@ -22,11 +22,12 @@ std::string_view first_chars(std::string_view text, std::size_t limit) {
 
 void log_client(std::string_view level, std::string_view message) {
     log::Level picked = level == "info" ? log::Level::Info : level == "warn" ? log::Level::Warn : log::Level::Error;
-    log::write(picked, "ui", first_chars(message, kClientMessageChars));
+    // Cut first, then escaped: a page can never start a record of its own.
+    log::write(picked, "ui", log::escape_controls(first_chars(message, kClientMessageChars)));
 }
 
 AppResult<std::uint64_t> export_logs(AppHandle& app, const std::filesystem::path& path) {
-    auto count = backup::export_logs(app.log_dir(), path);
+    auto count = backup::export_logs(app.log_dir(), app.data_dir(), path);
     if (!count) return std::unexpected(to_app_error(count.error()));
     return *count;
 }

@@ -5,6 +5,7 @@
 
 #include "base/log.hpp"
 #include "services/updater/minisign.hpp"
+#include "services/updater/semver.hpp"
 
 namespace orlenta::updater {
 namespace {
@@ -28,6 +29,20 @@ std::expected<std::filesystem::path, std::string> make_private_folder() {
 }
 
 AppError failure(std::string text) { return AppError::framework(std::move(text)); }
+
+// The signature covers the package's bytes, not the version it was offered under: the package
+// must itself be the announced version, and newer than the running one.
+std::expected<void, std::string> check_package_version(const std::string& package, const std::string& announced,
+                                                       const std::string& running) {
+    auto own = parse_semver(package);
+    auto wanted = parse_semver(announced);
+    if (!own || !wanted || compare(*own, *wanted) != 0)
+        return std::unexpected("el paquete es de la versión " + package + ", no de la " + announced + " anunciada");
+    auto current = parse_semver(running);
+    if (!current || compare(*own, *current) <= 0)
+        return std::unexpected("el paquete (versión " + package + ") no es más nuevo que la versión instalada " + running);
+    return {};
+}
 
 }  // namespace
 
@@ -64,7 +79,7 @@ AppResult<Json> UpdaterHost::check(std::chrono::milliseconds timeout) {
     for (const auto& endpoint : config_.endpoints) {
         auto release = check_endpoint(endpoint, timeout);
         if (!release) {
-            log::error(kLogTarget, "update endpoint " + endpoint + " failed: " + release.error().detail);
+            log::error(kLogTarget, "update endpoint " + endpoint + " failed: " + log::escape_controls(release.error().detail));
             last = std::move(release).error();
             continue;
         }
@@ -118,6 +133,15 @@ AppResult<std::uint64_t> UpdaterHost::download(std::uint64_t update_rid, const s
     if (auto verified = verify_file(package.file, release.signature, *key); !verified) {
         discard();
         return std::unexpected(failure(verified.error()));
+    }
+    auto version = installer_->package_version(package.file);
+    if (!version) {
+        discard();
+        return std::unexpected(failure(version.error()));
+    }
+    if (auto newer = check_package_version(*version, release.version, config_.platform.current_version); !newer) {
+        discard();
+        return std::unexpected(failure(newer.error()));
     }
 
     std::lock_guard lock(mutex_);

@@ -94,7 +94,7 @@ TEST_F(ExportLogs, TargetNamesAndAnEmptyFolder) {
         const char* chosen;
         const char* written;
     } cases[] = {{"registro", "registro.zip"}, {"registro.txt", "registro.txt"}, {".registro", ".registro.zip"},
-                 {"a.b.c", "a.b.c"}};
+                 {"a.b.c", "a.b.c"}, {"registro.", "registro."}};
     for (const auto& c : cases) {
         EXPECT_EQ(backup::log_archive_path(dir.path() / c.chosen), dir.path() / c.written);
         auto out = run(dir.path() / c.chosen);  // no log folder at all
@@ -131,10 +131,47 @@ TEST_F(ExportLogs, RefusesMissingFoldersAndTheLogFilesThemselves) {
     out = run(logs() / "orlenta.log");
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(read_file(logs() / "orlenta.log"), "vivo\n");
+}
 
-    // An archive written into the log folder is not a log file and never holds itself.
-    EXPECT_EQ(run(logs() / "export").text, "1");
-    EXPECT_EQ(run(logs() / "export").text, "1");
+TEST_F(ExportLogs, NeverWritesIntoTheProgramsOwnFolders) {
+    write_file(logs() / "orlenta.log", "vivo\n");
+    fs::path data = app.data_dir();
+    for (const char* name : {"orlenta.db", "orlenta.db-wal", "orlenta.db-shm", "media/foto.jpg", "church/logo.png"})
+        write_file(data / name, std::string("contenido de ") + name);
+    fs::create_directories(dir.path() / "fuera");
+    fs::create_directory_symlink(data, dir.path() / "fuera" / "enlace");
+
+    const std::string in_data = "No se pueden guardar los registros dentro de la carpeta de datos de Orlenta: ";
+    const std::string in_logs = "No se pueden guardar los registros dentro de la carpeta de registros: ";
+    struct Case {
+        fs::path chosen;
+        std::string error;
+    } cases[] = {
+        {data / "orlenta.db", in_data + (data / "orlenta.db").string()},
+        {data / "orlenta.db-wal", in_data + (data / "orlenta.db-wal").string()},
+        {data / "media" / "foto.jpg", in_data + (data / "media" / "foto.jpg").string()},
+        {data / "church" / "nuevo", in_data + (data / "church" / "nuevo.zip").string()},
+        {dir.path() / "fuera" / ".." / "data" / "orlenta.db",
+         in_data + (dir.path() / "fuera" / ".." / "data" / "orlenta.db").string()},
+        {dir.path() / "fuera" / "enlace" / "orlenta.db", in_data + (dir.path() / "fuera" / "enlace" / "orlenta.db").string()},
+        {logs() / "export", in_logs + (logs() / "export.zip").string()},
+        {logs() / "orlenta.log", in_logs + (logs() / "orlenta.log").string()},
+        {"registro.zip", "La ruta elegida no es absoluta: registro.zip"},
+        {"../registro.zip", "La ruta elegida no es absoluta: ../registro.zip"},
+    };
+    for (const auto& c : cases) {
+        auto out = run(c.chosen);
+        EXPECT_FALSE(out.ok) << c.chosen;
+        EXPECT_EQ(out.text, c.error);
+    }
+    for (const char* name : {"orlenta.db", "orlenta.db-wal", "orlenta.db-shm", "media/foto.jpg", "church/logo.png"})
+        EXPECT_EQ(read_file(data / name), std::string("contenido de ") + name);
+    EXPECT_FALSE(fs::exists(data / "church" / "nuevo.zip"));
+    EXPECT_FALSE(fs::exists(logs() / "export.zip"));
+    EXPECT_EQ(read_file(logs() / "orlenta.log"), "vivo\n");
+
+    // Beside the data folder, under a name that starts the same, is fine.
+    EXPECT_EQ(run(dir.path() / "data-copia.zip").text, "1");
 }
 
 TEST(CollectFiles, DepthFirstInListingOrderWithoutLoops) {

@@ -22,13 +22,19 @@ TEST_F(SystemCommands, OpenExternalOpensOnlyLinksUnderTheTwoBases) {
     const std::string source(config::kSourceCodePage);
     const std::vector<std::string> allowed = {
         site, site + "/", site + "?", site + "#", site + "/descargas?v=1#arriba", source, source + "/issues",
-        source + "/blob/main/THIRD_PARTY_LICENSES.md",
+        source + "/blob/main/THIRD_PARTY_LICENSES.md", source + "/blob/main/docs/Gu%C3%ADa%20r%C3%A1pida.md",
+        source + "/tree/main/./docs/../src", site + "/../x", source + "?q#/../../evil",
     };
     const std::vector<std::string> refused = {
         "", site + "x", site + ".evil.com", site + ":8080", site + "@evil.com", " " + site, site + " ",
         "HTTPS://orlenta.tamrisk.com", "http://orlenta.tamrisk.com", "https://Orlenta.tamrisk.com", source + "x", source + "/a&b", source + "/a|b",
         source + "/a b", source + "/50%", source + "/\"q\"", source + "/a\nb", source + "/a<b>", source + "/a^b",
         source + "/\x7f", "file:///etc/passwd", "javascript:alert(1)",
+        // Left through dot segments, plain or percent-encoded, or backslashes a browser reads as slashes.
+        source + "/../../evil/repo", source + "/..", source + "/issues/../../../evil", source + "/%2e%2e/%2E%2E/evil/repo",
+        source + "/.%2e/x", source + "/..\\..\\evil", source + "/%zz", source + "/%00",
+        // C1 control characters.
+        source + "/a\u0085b", site + "/\u009b31m",
     };
     for (const auto& link : allowed) {
         auto out = testing::call(table, app, "open_external", Json{{"url", link}}.dump());
@@ -49,7 +55,7 @@ TEST_F(SystemCommands, QuitClosesProjectionWindowsThenExits) {
     auto out = testing::call(table, app, "quit_app");
     EXPECT_EQ(out.text, "null");
     std::vector<std::pair<std::string, WindowCommand>> expected = {
-        {"output-00aa", WindowCommand::Close}, {"identify-1", WindowCommand::Close}, {"output-ff00", WindowCommand::Close}};
+        {"output-00aa", WindowCommand::Destroy}, {"identify-1", WindowCommand::Destroy}, {"output-ff00", WindowCommand::Destroy}};
     EXPECT_EQ(app.window_commands, expected);
     EXPECT_EQ(app.exit_code, 0);
 }
@@ -76,7 +82,10 @@ TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
         {"Warn", "w", "[ui][ERROR] w\n"},
         {"INFO", "i", "[ui][ERROR] i\n"},
         {"", "", "[ui][ERROR] \n"},
-        {"error", "dos\nlíneas", "[ui][ERROR] dos\nlíneas\n"},
+        {"error", "dos\nlíneas", "[ui][ERROR] dos\\nlíneas\n"},
+        // A forged record stays inside the line it came in.
+        {"info", "x\r\n[2026-01-01][00:00:00][panic][ERROR] panicked at a\u0085\t\x7f\x01",
+         "[ui][INFO] x\\r\\n[2026-01-01][00:00:00][panic][ERROR] panicked at a\\u{85}\\t\\u{7f}\\u{1}\n"},
         {"info", std::string(5000, 'a'), "[ui][INFO] " + std::string(2000, 'a') + "\n"},
         {"info", emoji, "[ui][INFO] " + emoji.substr(0, 2000 * 4) + "\n"},
     };
@@ -95,6 +104,20 @@ TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
         at = found + c.expected.size();
     }
     EXPECT_EQ(at, text.size());
+}
+
+TEST_F(SystemCommands, RefusalsQuotingAPageStayOnOneLogLine) {
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    auto out = testing::call(table, app, "get_pref", Json{{"key", "a\n[2026-01-01][00:00:00][panic][ERROR] b"}}.dump());
+    log::stop();
+    log::set_console(true);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.text, "preferencia desconocida: a\n[2026-01-01][00:00:00][panic][ERROR] b");  // the page gets it whole
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(text.ends_with("[ipc][ERROR] preferencia desconocida: a\\n[2026-01-01][00:00:00][panic][ERROR] b\n")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ export function SlidePreviewStrip({ slides, index, onIndex }: Props) {
   return (
     <div className="flex flex-col gap-2">
       <div className="overflow-hidden rounded-lg border border-tally-preview/40">
-        <FrameCanvas frame={frame} transitionMs={0} label="Vista previa" />
+        <FrameCanvas frame={frame} transitionMs={0} label="Vista previa">
+          {shown?.lines.map((line, n) => <p key={n}>{line}</p>)}
+        </FrameCanvas>
       </div>
       {!shown ? (
         <p className="text-xs text-zinc-500">Escribe la letra para ver las diapositivas.</p>

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bibleStore } from "../../console/bibleApi";
+import { bibleStore } from "../../console/bibleStore";
 import { liveStore } from "../../console/liveStore";
 import { serviceStore } from "../../console/serviceStore";
 import { resetShellMock } from "../../test/shellMock";
@@ -26,10 +26,15 @@ describe("AddPassageDialog", () => {
     resetShellMock();
     serviceStore.setState({ ...initial }, true);
     liveStore.setState({ items: [], selectedItemId: null, preview: null, live: null });
-    bibleStore.setState({ translations: [{ code: "RVR", name: "Reina-Valera" }] });
+    const rvr = { code: "RVR", name: "Reina-Valera", language: "es", copyright: null, sourceFormat: null, books: 66, verses: 31102 };
+    bibleStore.setState({ translations: [rvr] });
     backend = fakeServiceBackend({
       services: [fakeService(1, "Domingo")],
-      extra: { build_scripture: ({ request }: Record<string, unknown>) => ((request as { book: number }).book === 43 ? JOHN_3_16 : Promise.reject("No hay versículos para esa referencia en RVR")) },
+      extra: {
+        list_bible_translations: () => bibleStore.getState().translations,
+        list_bible_books: [],
+        build_scripture: ({ request }: Record<string, unknown>) => ((request as { book: number }).book === 43 ? JOHN_3_16 : Promise.reject("No hay versículos para esa referencia en RVR")),
+      },
     });
   });
   afterEach(() => {

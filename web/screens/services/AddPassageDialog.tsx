@@ -1,7 +1,8 @@
 // "Agregar pasaje o lectura bíblica": choose a passage of an installed translation, see it cut into
 // slides and add it to the open service. A small chooser until the Bibles screen takes its place.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { bibleApi, bibleStore, type ScripturePassage, type ScriptureRequest } from "../../console/bibleApi";
+import { bibleApi, type ScripturePassage, type ScriptureRequest } from "../../console/bibleApi";
+import { bibleStore } from "../../console/bibleStore";
 import { ModalFrame } from "../../console/ModalFrame";
 import { serviceStore } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass } from "../../console/styles";
@@ -213,6 +214,9 @@ function PassageChooser() {
 
 export function AddPassageDialog({ onClose }: { onClose(): void }) {
   const translations = bibleStore((state) => state.translations);
+  useEffect(() => {
+    bibleStore.getState().loadTranslations().catch(() => {});
+  }, []);
   return (
     <ModalFrame title="Agregar pasaje o lectura bíblica" onClose={onClose} full>
       {translations.length === 0 ? <NoBibles /> : <PassageChooser />}

@@ -1,15 +1,16 @@
 import { useState, type ComponentType } from "react";
 import { AppearancePage } from "./AppearancePage";
 import { BackupsPage } from "./BackupsPage";
+import { DisplaysPage } from "./DisplaysPage";
 import { ShortcutsPage } from "./ShortcutsPage";
 
 type SectionId = "church" | "appearance" | "displays" | "shortcuts" | "backups";
 
-// "Mi iglesia" and "Pantallas" show an empty page until their modules land.
+// "Mi iglesia" shows an empty page until its module lands.
 const sections: { id: SectionId; label: string; page: ComponentType | undefined }[] = [
   { id: "church", label: "Mi iglesia", page: undefined },
   { id: "appearance", label: "Personalización", page: AppearancePage },
-  { id: "displays", label: "Pantallas", page: undefined },
+  { id: "displays", label: "Pantallas", page: DisplaysPage },
   { id: "shortcuts", label: "Atajos", page: ShortcutsPage },
   { id: "backups", label: "Respaldos", page: BackupsPage },
 ];

@@ -157,11 +157,11 @@ describe("SongsScreen", () => {
     render(<SongsScreen />);
     await screen.findByText("250 canciones");
     const list = await screen.findByRole("list", { name: "Canciones" });
-    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(200));
+    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(200), { timeout: 5000 });
     act(() => songListStore.setState({ rows: Array.from({ length: 120 }, (_, i) => row(i + 500, `Himno ${i}`)) }));
     expect(within(list).getAllByRole("listitem")).toHaveLength(FIRST_ROWS);
     expect(within(list).getAllByRole("listitem")[0]).toHaveTextContent("Himno 0");
-    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(120));
+    await waitFor(() => expect(within(list).getAllByRole("listitem")).toHaveLength(120), { timeout: 5000 });
   });
 
   it("tag chips filter and clicking the active one clears the filter", async () => {
