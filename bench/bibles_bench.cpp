@@ -2,7 +2,9 @@
 // copies of it under other codes, the English OEB and the Cherokee New Testament): verse search
 // over common words, rare words, single letters and a 12-word phrase; reference lookups; and the
 // whole book of Psalms as one range and as a sliced passage. Each reports its 95th percentile in
-// milliseconds as "p95_ms". Skipped when the shared Bible files are absent.
+// milliseconds as "p95_ms". Also the import of RV1909 (zipped Zefania) and of the OEB (OSIS) into
+// a new library, from the file until the verses are searchable. Skipped when the shared Bible
+// files are absent.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,9 +14,10 @@
 
 #include <unistd.h>
 
-#include "bible_files.hpp"
 #include "db/bible_repo.hpp"
 #include "db/database.hpp"
+#include "services/bible_import.hpp"
+#include "services/bible_readers.hpp"
 
 namespace orlenta {
 namespace {
@@ -34,23 +37,34 @@ struct Libraries {
     }
 };
 
-std::vector<bible_repo::NewTranslation> load_translations(int count) {
-    std::vector<bible_repo::NewTranslation> out;
-    auto folder = bible_files::folder();
-    auto rv = bible_files::load_zefania_zip(folder / "rv1909.zefania.zip", "RV1909", "es");
+std::filesystem::path folder() { return std::filesystem::path(ORLENTA_TESTDATA_DIR) / "bibles-full"; }
+
+struct Loaded {
+    std::string code;
+    std::string name;
+    std::string language;
+    bible::ParsedBible bible;
+};
+
+std::vector<Loaded> load_translations(int count) {
+    std::vector<Loaded> out;
+    auto rv = bible_readers::read_bible_file(folder() / "rv1909.zefania.zip");
     if (!rv) return out;
-    out.push_back(*rv);
+    out.push_back({"RV1909", "Reina-Valera 1909", "es", *rv});
     if (count == 1) return out;
-    for (const char* code : {"RV1909B", "RV1909C"}) {
-        out.push_back(*rv);
-        out.back().code = code;
-        out.back().name += std::string(" ") + code;
-    }
-    if (auto oeb = bible_files::load_milestones(folder / "eng-us-oeb.osis.xml", true, "OEB", "Open English Bible", "en"))
-        out.push_back(std::move(*oeb));
-    if (auto chr = bible_files::load_milestones(folder / "chr-cherokee.usfx.xml", false, "CHR", "Cherokee", "chr"))
-        out.push_back(std::move(*chr));
+    for (const char* code : {"RV1909B", "RV1909C"}) out.push_back({code, std::string("Reina-Valera 1909 ") + code, "es", *rv});
+    if (auto oeb = bible_readers::read_bible_file(folder() / "eng-us-oeb.osis.xml"))
+        out.push_back({"OEB", "Open English Bible", "en", std::move(*oeb)});
+    if (auto chr = bible_readers::read_bible_file(folder() / "chr-cherokee.usfx.xml"))
+        out.push_back({"CHR", "Cherokee", "chr", std::move(*chr)});
     return out;
+}
+
+bool store(db::Connection& conn, const Loaded& t) {
+    bible_repo::ImportedTranslation row{t.code, t.name, t.language, std::nullopt,
+                                        std::string(bible::format_info(t.bible.format).stored),
+                                        bible::import_books(t.bible, t.language), &t.bible.verses};
+    return bible_repo::replace_translation(conn, row, nullptr).has_value();
 }
 
 // The library of 1 or 5 translations, built once in a temporary folder removed at exit; null
@@ -65,7 +79,7 @@ Library* library(int translations) {
     Library lib;
     lib.main = std::move(*db::open_database(path));
     for (const auto& t : loaded)
-        if (!bible_repo::insert_translation(lib.main, t)) return nullptr;
+        if (!store(lib.main, t)) return nullptr;
     (void)lib.main.exec("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
     lib.read = std::move(*db::open_read_connection(path));
     return &libraries.by_count.emplace(translations, std::move(lib)).first->second;
@@ -129,6 +143,48 @@ void BM_PsalmsPassage(benchmark::State& state) {
     state.counters["slides"] = static_cast<double>(slides);
 }
 
+// A whole translation imported into a new library: read, written, index merged.
+const char* kImports[][2] = {{"rv1909.zefania.zip", "RV1909"}, {"eng-us-oeb.osis.xml", "OEB"}};
+
+void BM_ImportBible(benchmark::State& state) {
+    auto [file, code] = kImports[state.range(0)];
+    auto path = folder() / file;
+    if (!std::filesystem::exists(path)) return state.SkipWithError("Bible test files absent");
+    state.SetLabel(file);
+    auto dir = std::filesystem::temp_directory_path() / ("orlenta-bible-import-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::size_t verses = 0;
+    int round = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppState app;
+        **app.db.lock() = std::move(*db::open_database(dir / ("library-" + std::to_string(round++) + ".db")));
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        auto report = bible_import::run_bible_import(app, path, {code, code, "", std::nullopt}, nullptr);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!report) return state.SkipWithError(display_app_error(report.error()).c_str());
+        verses = report->verses;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::sort(ms.begin(), ms.end());
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.95)) - 1)];
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["verses"] = static_cast<double>(verses);
+}
+
+// Reading alone: the file into verses, nothing written.
+void BM_ReadBibleFile(benchmark::State& state) {
+    auto path = folder() / kImports[state.range(0)][0];
+    if (!std::filesystem::exists(path)) return state.SkipWithError("Bible test files absent");
+    state.SetLabel(kImports[state.range(0)][0]);
+    std::size_t verses = 0;
+    timed(state, [&] { verses = bible_readers::read_bible_file(path)->verses.size(); });
+    state.counters["verses"] = static_cast<double>(verses);
+}
+
 void search_args(benchmark::internal::Benchmark* b) {
     for (int translations : {1, 5})
         for (int i = 0; i < static_cast<int>(std::size(kSearches)); ++i) b->Args({translations, i});
@@ -140,6 +196,8 @@ void reference_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_VerseSearch)->Apply(search_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReferenceLookup)->Apply(reference_args)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadBibleFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ImportBible)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PsalmsPassage)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace

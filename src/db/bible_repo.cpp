@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "db/verse_rank.hpp"
@@ -223,6 +224,74 @@ DbResult<std::int64_t> insert_translation(db::Connection& conn, const NewTransla
     }
     ORLENTA_TRY(tx.commit());
     return id;
+}
+
+DbResult<std::int64_t> replace_translation(db::Connection& conn, const ImportedTranslation& translation,
+                                            const ImportProgress& progress) {
+    const auto& verses = *translation.verses;
+    // The last record of each verse is the one written.
+    std::vector<bool> written(verses.size(), false);
+    {
+        std::unordered_set<std::uint64_t> seen;
+        seen.reserve(verses.size());
+        for (std::size_t i = verses.size(); i-- > 0;) {
+            const auto& v = verses[i];
+            auto key = (std::uint64_t(v.book) << 32) | (std::uint64_t(v.chapter) << 16) | v.verse;
+            written[i] = seen.insert(key).second;
+        }
+    }
+    auto tx = ORLENTA_TRY(db::Transaction::begin(conn));
+    auto header = ORLENTA_TRY(conn.prepare(
+        "INSERT INTO bible_translations (code, name, language, copyright, source_format, installed_at)\n"
+        "VALUES (?1, ?2, ?3, ?4, ?5, unixepoch())\n"
+        "ON CONFLICT(code) DO UPDATE SET name = excluded.name, language = excluded.language,\n"
+        "copyright = excluded.copyright, source_format = excluded.source_format, installed_at = excluded.installed_at"));
+    header.bind(1, translation.code).bind(2, translation.name).bind(3, translation.language);
+    header.bind(4, translation.copyright).bind(5, translation.source_format);
+    ORLENTA_TRY(header.run());
+    auto select = ORLENTA_TRY(conn.prepare("SELECT id FROM bible_translations WHERE code = ?1"));
+    select.bind(1, translation.code);
+    if (!ORLENTA_TRY(select.step())) return std::unexpected(db::SqliteError{SQLITE_ERROR, "translation row missing"});
+    auto id = select.int64(0);
+    select.reset();
+    for (const char* sql : {"DELETE FROM bible_verses WHERE translation_id = ?1", "DELETE FROM bible_books WHERE translation_id = ?1"}) {
+        auto remove = ORLENTA_TRY(conn.prepare(sql));
+        remove.bind(1, id);
+        ORLENTA_TRY(remove.run());
+    }
+    auto book = ORLENTA_TRY(conn.prepare(
+        "INSERT INTO bible_books (translation_id, book, name, abbrev, testament) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    for (const auto& b : translation.books) {
+        book.reset();
+        book.bind(1, id).bind(2, static_cast<std::int64_t>(b.book)).bind(3, b.name).bind(4, b.abbrev).bind(5, b.testament);
+        ORLENTA_TRY(book.run());
+    }
+    // A thousand verses per statement: the full-text table then indexes them in one go, where a
+    // statement per verse would flush its pending terms for every row.
+    auto verse = ORLENTA_TRY(conn.prepare(
+        "INSERT INTO bible_verses (translation_id, book, chapter, verse, text)\n"
+        "SELECT ?1, value ->> 0, value ->> 1, value ->> 2, value ->> 3 FROM json_each(?2)"));
+    const std::uint64_t total = verses.size();
+    constexpr std::size_t kChunk = 1000;
+    for (std::size_t start = 0; start < verses.size(); start += kChunk) {
+        auto end = std::min(verses.size(), start + kChunk);
+        Json rows = Json::array();
+        for (std::size_t i = start; i < end; ++i) {
+            if (!written[i]) continue;
+            const auto& v = verses[i];
+            rows.push_back(Json::array({v.book, v.chapter, v.verse, v.text}));
+        }
+        verse.reset();
+        verse.bind(1, id).bind(2, rows.dump());
+        ORLENTA_TRY(verse.run());
+        if (progress) progress(end, total);
+    }
+    ORLENTA_TRY(tx.commit());
+    return id;
+}
+
+DbResult<void> optimize_verse_index(db::Connection& conn) {
+    return conn.exec("INSERT INTO bible_fts(bible_fts) VALUES ('optimize')");
 }
 
 }  // namespace orlenta::bible_repo

@@ -2,12 +2,14 @@
 // The installed Bible translations: listing, books with chapter sizes, removal, verse ranges,
 // the verse search and the writing of a whole translation.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/sqlite.hpp"
+#include "domain/bible_import.hpp"
 #include "domain/bible_records.hpp"
 
 namespace orlenta::bible_repo {
@@ -56,6 +58,29 @@ struct NewTranslation {
 
 // Writes the translation, its books and verses in one transaction; the translation's row id.
 db::DbResult<std::int64_t> insert_translation(db::Connection& conn, const NewTranslation& translation);
+
+// A translation read from a file, as the import stores it.
+struct ImportedTranslation {
+    std::string code;
+    std::string name;
+    std::string language;
+    std::optional<std::string> copyright;
+    std::string source_format;
+    std::vector<bible::ImportBook> books;
+    const std::vector<bible::ParsedVerse>* verses = nullptr;
+};
+// Called with the verse records handled so far and their total.
+using ImportProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// In one transaction: creates the translation or updates the row of that code, replaces its books
+// and verses, and commits. A verse given more than once is written once, with its last text, so
+// the full-text index never holds a row that a replace would leave behind. Progress after every
+// 1000th verse record and after the last one.
+db::DbResult<std::int64_t> replace_translation(db::Connection& conn, const ImportedTranslation& translation,
+                                               const ImportProgress& progress);
+
+// Merges the verse search index's segments.
+db::DbResult<void> optimize_verse_index(db::Connection& conn);
 
 }  // namespace orlenta::bible_repo
 

@@ -155,4 +155,22 @@ Transaction::~Transaction() {
 
 DbResult<void> Transaction::commit() { return conn_->exec("COMMIT"); }
 
+DbResult<Savepoint> Savepoint::open(Connection& conn) {
+    if (auto r = conn.exec("SAVEPOINT step"); !r) return std::unexpected(r.error());
+    return Savepoint(&conn);
+}
+
+Savepoint::~Savepoint() { (void)roll_back(); }
+
+DbResult<void> Savepoint::release() {
+    auto conn = std::exchange(conn_, nullptr);
+    return conn->exec("RELEASE step");
+}
+
+DbResult<void> Savepoint::roll_back() {
+    auto conn = std::exchange(conn_, nullptr);
+    if (!conn) return {};
+    return conn->exec("ROLLBACK TO step; RELEASE step");
+}
+
 }  // namespace orlenta::db

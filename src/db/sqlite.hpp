@@ -128,4 +128,20 @@ private:
     Connection* conn_;
 };
 
+// A savepoint inside an open transaction, so that one failed step costs only its own work.
+// Ending without a release rolls back to it (and drops it); the transaction stays open.
+class Savepoint {
+public:
+    static DbResult<Savepoint> open(Connection& conn);
+    Savepoint(Savepoint&& o) noexcept : conn_(std::exchange(o.conn_, nullptr)) {}
+    Savepoint(const Savepoint&) = delete;
+    ~Savepoint();
+    DbResult<void> release();
+    DbResult<void> roll_back();
+
+private:
+    explicit Savepoint(Connection* conn) : conn_(conn) {}
+    Connection* conn_;
+};
+
 }  // namespace orlenta::db

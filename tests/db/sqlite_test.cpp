@@ -58,5 +58,21 @@ TEST(Transaction, CommitsOrRollsBackWhenItEnds) {
     EXPECT_TRUE(sqlite3_get_autocommit(conn.handle()));
 }
 
+TEST(Savepoint, RollsBackOnlyItsOwnWork) {
+    auto conn = Connection::open_memory().value();
+    ASSERT_TRUE(conn.exec("CREATE TABLE t (x INTEGER)"));
+    auto transaction = Transaction::begin(conn).value();
+    for (int x = 1; x <= 3; ++x) {
+        auto savepoint = Savepoint::open(conn).value();
+        ASSERT_TRUE(conn.exec("INSERT INTO t VALUES (" + std::to_string(x) + ")"));
+        if (x == 2) ASSERT_TRUE(savepoint.roll_back());
+        else if (x == 3) ASSERT_TRUE(savepoint.release());
+        // x == 1 ends without a release: rolled back as well.
+    }
+    ASSERT_TRUE(transaction.commit());
+    EXPECT_EQ(count_rows(conn), 1);
+    EXPECT_TRUE(sqlite3_get_autocommit(conn.handle()));
+}
+
 }  // namespace
 }  // namespace orlenta::db

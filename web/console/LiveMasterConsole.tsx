@@ -5,6 +5,7 @@ import { MediaScreen } from "../screens/media/MediaScreen";
 import { ServicesScreen } from "../screens/services/ServicesScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { SongsScreen } from "../screens/songs/SongsScreen";
+import { ThemesScreen } from "../screens/themes/ThemesScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
@@ -25,6 +26,7 @@ const views: Partial<Record<ViewId, ComponentType>> = {
   services: ServicesScreen,
   settings: SettingsScreen,
   songs: SongsScreen,
+  themes: ThemesScreen,
 };
 
 function MainArea() {

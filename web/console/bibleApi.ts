@@ -1,5 +1,6 @@
 // The Bible commands, one wrapper each.
 import { invokeCommand } from "../windows/ipc";
+import { bibleImportApi } from "./bibleImportApi";
 import type { Segment, SliceMode } from "./serviceItems";
 
 export interface BibleTranslationInfo {
@@ -64,4 +65,5 @@ export const bibleApi = {
     invokeCommand<BibleVerse[]>("get_bible_verses", { translation, book, segments }),
   search: (translation: string, input: string) => invokeCommand<BibleSearchResult>("bible_search", { translation, input, limit: SEARCH_LIMIT }),
   buildScripture: (request: ScriptureRequest) => invokeCommand<ScripturePassage>("build_scripture", { request }),
+  ...bibleImportApi,
 };

@@ -27,6 +27,12 @@ export function setLeaveGuard(guard: LeaveGuard | null): () => void {
   };
 }
 
+// Whether the current view may be left now (asks when it holds unsaved work); for moves inside a
+// view, such as between the settings pages.
+export async function canLeave(): Promise<boolean> {
+  return leaveGuard ? leaveGuard() : true;
+}
+
 export const navStore = create<NavState>()((set, get) => ({
   view: "live",
   songsIntent: null,

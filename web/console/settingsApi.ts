@@ -27,6 +27,16 @@ export interface DisplayInfo {
   outputOpen: boolean;
 }
 
+// The manifest of a backup archive, as the backup commands answer it.
+export interface BackupManifest {
+  format: string;
+  appVersion: string;
+  schemaVersion: number;
+  createdAt: number;
+  files: number;
+  bytes: number;
+}
+
 export const settingsApi = {
   getShortcuts: async (): Promise<Bindings> => parseBindings(await readJsonPref("shortcuts")),
   saveShortcuts: (bindings: Bindings) => invokeCommand<null>("set_pref", { key: "shortcuts", value: JSON.stringify(bindings) }),
@@ -42,4 +52,8 @@ export const settingsApi = {
   closeOutput: (monitorIndex: number) => invokeCommand<null>("close_output", { monitorIndex }),
   identify: (monitorIndex: number) => invokeCommand<null>("identify_display", { monitorIndex }),
   exportLogs: (path: string) => invokeCommand<number>("export_logs", { path }),
+  createBackup: (path: string) => invokeCommand<BackupManifest>("create_backup", { path }),
+  inspectBackup: (path: string) => invokeCommand<BackupManifest>("inspect_backup", { path }),
+  stageRestore: (path: string) => invokeCommand<BackupManifest>("stage_restore", { path }),
+  cancelRestore: () => invokeCommand<null>("cancel_restore"),
 };

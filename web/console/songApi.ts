@@ -78,6 +78,21 @@ export interface ImportProgress {
   total: number;
 }
 
+export type SongSource = "native" | "open_lp" | "open_lyrics" | "easy_worship";
+
+export interface ImportFailure {
+  title: string;
+  reason: string;
+}
+
+export interface SongImportReport {
+  source: SongSource;
+  total: number;
+  imported: number;
+  duplicates: number;
+  failures: ImportFailure[];
+}
+
 export interface OpenLyricsExport {
   exported: number;
   dir: string;
@@ -102,9 +117,9 @@ export const songApi = {
   remove: (id: number) => invokeCommand<null>("delete_song", { id }),
   findDuplicates: (title: string, lyrics: string, excludeId: number | null) =>
     invokeCommand<DuplicateCandidate[]>("find_song_duplicates", { title, lyrics, excludeId }),
-  detectImport: (path: string) => invokeCommand<unknown>("detect_import", { path }),
+  detectImport: (path: string) => invokeCommand<{ source: SongSource }>("detect_import", { path }),
   importLibrary: (path: string, onProgress: (progress: ImportProgress) => void) =>
-    invokeCommand<unknown>("import_library", { path, onProgress: progressChannel(onProgress) }),
+    invokeCommand<SongImportReport>("import_library", { path, onProgress: progressChannel(onProgress) }),
   exportOpenLyrics: (ids: number[] | null, dir: string, onProgress: (progress: ImportProgress) => void) =>
     invokeCommand<OpenLyricsExport>("export_songs_openlyrics", { ids, dir, onProgress: progressChannel(onProgress) }),
 };

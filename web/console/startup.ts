@@ -1,7 +1,8 @@
-// The console's start-up work that needs the library database. The themes, church profile and
-// outputs modules put their loaders here as they land.
+// The console's start-up work that needs the library database.
 import { autoOpenOutputs } from "./outputs";
+import { churchStore } from "./churchStore";
 import { shortcutStore } from "./shortcutsStore";
+import { themeStore } from "./themeStore";
 
 export interface StartupTasks {
   loadShortcuts(): Promise<unknown>;
@@ -13,6 +14,6 @@ export interface StartupTasks {
 export const startupTasks: StartupTasks = {
   loadShortcuts: () => shortcutStore.getState().load(),
   autoOpenOutputs: () => autoOpenOutputs(),
-  loadThemes: async () => {},
-  loadChurch: async () => {},
+  loadThemes: () => themeStore.getState().load(),
+  loadChurch: () => churchStore.getState().load(),
 };

@@ -66,7 +66,8 @@ describe("loadView", () => {
   });
 
   it("gives an empty view for a window whose module is not there", async () => {
-    const load = viewTable.identify.load;
+    // Every window has its module by now: take one away for the test.
+    const { load } = viewTable.identify;
     viewTable.identify.load = undefined;
     try {
       const View = await loadView("identify");

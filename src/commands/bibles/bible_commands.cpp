@@ -1,8 +1,10 @@
 #include "commands/bibles/bible_commands.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/app_state.hpp"
 #include "db/bible_repo.hpp"
 #include "domain/service_items_json.hpp"
+#include "services/bible_import.hpp"
 
 namespace orlenta {
 
@@ -11,6 +13,8 @@ bible::Segment RecordReader<bible::Segment>::read(const Json& json) { return ser
 bible::ScriptureRequest RecordReader<bible::ScriptureRequest>::read(const Json& json) {
     return bible::read_scripture_request(json);
 }
+
+bible::BibleMeta RecordReader<bible::BibleMeta>::read(const Json& json) { return bible::read_bible_meta(json); }
 
 namespace commands::bibles {
 namespace {
@@ -77,6 +81,25 @@ CallResult build_scripture(Call& call) {
     return to_result(with_read_connection(call.state(), [&](db::Connection& conn) {
         return passage_slicer::build_passage(conn, request);
     }));
+}
+
+CallResult detect_bible_import(Call& call) {
+    ORLENTA_ARG(path, call.path("path"));
+    auto detection = bible_import::detect_bible_file(path);
+    if (!detection) return std::unexpected(CallError(std::move(detection).error()));
+    return bible::bible_detection_json(*detection);
+}
+
+CallResult import_bible(Call& call) {
+    ORLENTA_ARG(path, call.path("path"));
+    ORLENTA_ARG(meta, call.record<bible::BibleMeta>("meta"));
+    ORLENTA_ARG(channel, call.channel("onProgress"));
+    meta.code = bible::normalize_code(meta.code);
+    if (meta.code.empty() || text::trim(meta.name).empty())
+        return std::unexpected(CallError(AppError::message(bible_import::kCodeAndNameRequired)));
+    auto report = bible_import::run_bible_import(call.state(), path, meta, channel.get());
+    if (!report) return std::unexpected(CallError(std::move(report).error()));
+    return bible::bible_import_report_json(*report);
 }
 
 }  // namespace commands::bibles

@@ -9,6 +9,8 @@ void register_commands(CommandTable& table) {
     table.add("get_bible_verses", Runs::Main, get_bible_verses);
     table.add("bible_search", Runs::Main, bible_search);
     table.add("build_scripture", Runs::Main, build_scripture);
+    table.add("detect_bible_import", Runs::Task, detect_bible_import);
+    table.add("import_bible", Runs::Task, import_bible);
 }
 
 }  // namespace orlenta::commands::bibles

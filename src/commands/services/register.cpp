@@ -12,6 +12,8 @@ void register_commands(CommandTable& table) {
     table.add("save_service", Runs::Main, save_service);
     table.add("duplicate_service", Runs::Main, duplicate_service);
     table.add("delete_service", Runs::Main, delete_service);
+    table.add("export_service", Runs::Task, export_service);
+    table.add("import_service", Runs::Task, import_service);
 }
 
 }  // namespace orlenta::commands::services

@@ -14,6 +14,8 @@ CallResult create_service(Call& call);
 CallResult save_service(Call& call);
 CallResult duplicate_service(Call& call);
 CallResult delete_service(Call& call);
+CallResult export_service(Call& call);
+CallResult import_service(Call& call);
 
 }  // namespace orlenta::commands::services
 

@@ -14,6 +14,8 @@ void register_commands(CommandTable& table) {
     table.add("duplicate_song", Runs::Main, duplicate_song);
     table.add("delete_song", Runs::Main, delete_song);
     table.add("find_song_duplicates", Runs::Main, find_song_duplicates);
+    table.add("detect_import", Runs::Main, detect_import);
+    table.add("import_library", Runs::Task, import_library);
 }
 
 }  // namespace orlenta::commands::songs

@@ -49,6 +49,8 @@ CallResult save_song(Call& call);
 CallResult duplicate_song(Call& call);
 CallResult delete_song(Call& call);
 CallResult find_song_duplicates(Call& call);
+CallResult detect_import(Call& call);
+CallResult import_library(Call& call);
 
 void register_commands(CommandTable& table);
 

@@ -30,6 +30,23 @@ void register_commands(CommandTable& table) {
         ORLENTA_ARG(path, c.path("path"));
         return to_result(export_logs(c.app(), path));
     });
+    table.add("create_backup", Runs::Task, [](Call& c) -> CallResult {
+        ORLENTA_ARG(path, c.path("path"));
+        return to_result(create_backup(c.app(), path));
+    });
+    table.add("inspect_backup", Runs::Main, [](Call& c) -> CallResult {
+        ORLENTA_ARG(path, c.path("path"));
+        return to_result(inspect_backup(path));
+    });
+    table.add("stage_restore", Runs::Task, [](Call& c) -> CallResult {
+        ORLENTA_ARG(path, c.path("path"));
+        return to_result(stage_restore(c.app(), path));
+    });
+    table.add("cancel_restore", Runs::Main, [](Call& c) -> CallResult {
+        cancel_restore(c.app());
+        return Json(nullptr);
+    });
+    table.add("start_fresh", Runs::Main, [](Call& c) -> CallResult { return to_result(start_fresh(c.app())); });
 }
 
 }  // namespace orlenta::commands::system

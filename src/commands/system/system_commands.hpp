@@ -20,6 +20,14 @@ AppResult<void> open_external(AppHandle& app, std::string_view url);
 void log_client(std::string_view level, std::string_view message);
 AppResult<std::uint64_t> export_logs(AppHandle& app, const std::filesystem::path& path);
 
+// Backup and restore: each answers a manifest as JSON, or the backup error's text.
+AppResult<Json> create_backup(AppHandle& app, const std::filesystem::path& path);
+AppResult<Json> inspect_backup(const std::filesystem::path& path);
+AppResult<Json> stage_restore(AppHandle& app, const std::filesystem::path& path);
+void cancel_restore(AppHandle& app);
+// Closes the program's connections, then sets the library database aside.
+AppResult<void> start_fresh(AppHandle& app);
+
 AppResult<std::optional<std::string>> get_pref(AppState& state, const std::string& key);
 AppResult<void> set_pref(AppState& state, const std::string& key, const std::optional<std::string>& value);
 

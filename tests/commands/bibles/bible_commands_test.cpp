@@ -4,10 +4,10 @@
 #include <set>
 #include <tuple>
 
-#include "../../../bench/bible_files.hpp"
 #include "commands/registry.hpp"
 #include "db/bible_fixture.hpp"
 #include "db/database.hpp"
+#include "services/bible_readers.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta {
@@ -125,20 +125,26 @@ TEST_F(BibleCommands, PoisonedReadLockDoesNotFallBack) {
     EXPECT_TRUE(ok("delete_bible_translation", R"({"code":"KJT"})").is_null());
 }
 
-// The real Reina-Valera 1909, read once for the suite.
+// The real Reina-Valera 1909, read once for the suite and imported for each test.
 class Rv1909Commands : public BibleCommands {
 protected:
+    static std::filesystem::path file() {
+        return std::filesystem::path(ORLENTA_TESTDATA_DIR) / "bibles-full" / "rv1909.zefania.zip";
+    }
     static void SetUpTestSuite() {
-        auto path = bible_files::folder() / "rv1909.zefania.zip";
-        if (std::filesystem::exists(path)) translation = bible_files::load_zefania_zip(path, "RV1909", "es");
+        if (!std::filesystem::exists(file())) return;
+        if (auto read = bible_readers::read_bible_file(file())) translation = std::move(*read);
     }
     void SetUp() override {
         if (!translation) GTEST_SKIP() << "RV1909 test file absent";
         open_main();
-        auto guard = app.state().db.lock();
-        ASSERT_TRUE(bible_repo::insert_translation(***guard, *translation).has_value());
+        Json args = {{"path", file().string()},
+                     {"meta", {{"code", "RV1909"}, {"name", "Reina-Valera 1909"}, {"language", "es"}, {"copyright", nullptr}}},
+                     {"onProgress", {{"__channel", 1}}}};
+        auto out = testing::call(table, app, "import_bible", args.dump(), std::make_shared<testing::RecordingChannel>());
+        ASSERT_TRUE(out.ok) << out.text;
     }
-    static inline std::optional<bible_repo::NewTranslation> translation;
+    static inline std::optional<bible::ParsedBible> translation;
 };
 
 TEST_F(Rv1909Commands, ReferencesFindTheVerse) {

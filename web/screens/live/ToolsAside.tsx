@@ -1,7 +1,10 @@
 // The live view's right-hand column: output control, alerts, lower thirds and the loop, as tabs.
-import { useState, type ComponentType } from "react";
+import { useEffect, useState, type ComponentType } from "react";
 import { liveStore, type LiveData } from "../../console/liveStore";
+import { waitForBootReady } from "../../windows/bootReady";
+import { AlertsPanel } from "./AlertsPanel";
 import { AnnouncementLoopPanel } from "./AnnouncementLoopPanel";
+import { LowerThirdsPanel } from "./LowerThirdsPanel";
 import { LiveLayersPanel } from "./LiveLayersPanel";
 import { OutputControlPanel } from "./OutputControlPanel";
 import { QuickBackgroundPanel } from "./QuickBackgroundPanel";
@@ -18,8 +21,18 @@ function ControlTab() {
   );
 }
 
-// The alerts and lower-thirds panels plug in here when they land.
-export const overlayPanels: { alerts: ComponentType | null; titles: ComponentType | null } = { alerts: null, titles: null };
+const overlayPanels: Record<"alerts" | "titles", ComponentType> = { alerts: AlertsPanel, titles: LowerThirdsPanel };
+
+// The overlay panels read the library: the live view mounts while boot is still opening it.
+function AfterBoot({ Panel }: { Panel: ComponentType }) {
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    const wait = waitForBootReady();
+    wait.ready.then(() => setReady(true));
+    return () => wait.cancel();
+  }, []);
+  return ready ? <Panel /> : null;
+}
 
 const tabs: { id: TabId; label: string; active(state: LiveData): boolean }[] = [
   { id: "control", label: "Control", active: () => false },
@@ -31,8 +44,7 @@ const tabs: { id: TabId; label: string; active(state: LiveData): boolean }[] = [
 function TabPanel({ tab }: { tab: TabId }) {
   if (tab === "control") return <ControlTab />;
   if (tab === "loop") return <AnnouncementLoopPanel />;
-  const Panel = overlayPanels[tab];
-  return Panel ? <Panel /> : null;
+  return <AfterBoot key={tab} Panel={overlayPanels[tab]} />;
 }
 
 export function ToolsAside() {

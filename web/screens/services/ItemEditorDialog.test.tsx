@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mediaRowsStore, type MediaRow } from "../../console/mediaApi";
 import type { ItemRecord } from "../../console/serviceItems";
 import { themeStore } from "../../console/themeStore";
+import { defaultTheme } from "../../renderer/frame";
+import type { Theme } from "../../renderer/theme";
 import { answerCommands, resetShellMock } from "../../test/shellMock";
 import { countdownProblem, ItemEditorDialog } from "./ItemEditorDialog";
 
@@ -35,7 +37,7 @@ describe("ItemEditorDialog", () => {
     resetShellMock();
     answerCommands({ list_media: [photo] });
     mediaRowsStore.setState({ rows: [photo] });
-    themeStore.setState({ rows: [{ uuid: "builtin-light", name: "Claro" }] });
+    themeStore.setState({ rows: [{ id: 3, uuid: "builtin-light", name: "Claro", builtin: true, theme: defaultTheme as Theme, updatedAt: 1 }] });
   });
   afterEach(cleanup);
 

@@ -15,6 +15,7 @@ import { ItemEditorDialog } from "./ItemEditorDialog";
 import { errorNotice, type Notice } from "./notice";
 import { quickAddItems } from "./quickAddItems";
 import { selectClass } from "./selectStyle";
+import { exportOpenService } from "./serviceArchive";
 import { ServiceItemList } from "./ServiceItemList";
 
 type Dialog = "songs" | "passage" | "media" | null;
@@ -32,7 +33,24 @@ function SaveStatus() {
   );
 }
 
-function HeaderRow({ name }: { name: string }) {
+function ExportButton({ serviceId, name, onNotice }: { serviceId: number; name: string; onNotice(notice: Notice): void }) {
+  const [busy, setBusy] = useState(false);
+  const run = async () => {
+    setBusy(true);
+    try {
+      await exportOpenService(serviceId, name, onNotice);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <button type="button" disabled={busy} className={secondaryButtonClass} onClick={() => void run()}>
+      Exportar .ols
+    </button>
+  );
+}
+
+function HeaderRow({ name, serviceId, onNotice }: { name: string; serviceId: number; onNotice(notice: Notice): void }) {
   const canUndo = serviceStore((state) => state.past.length > 0);
   const canRedo = serviceStore((state) => state.future.length > 0);
   return (
@@ -50,6 +68,7 @@ function HeaderRow({ name }: { name: string }) {
       <button type="button" title="Rehacer (⌘/Ctrl Mayús Z)" disabled={!canRedo} className={secondaryButtonClass} onClick={() => serviceStore.getState().redo()}>
         ↷ Rehacer
       </button>
+      <ExportButton serviceId={serviceId} name={name} onNotice={onNotice} />
       <button type="button" className={primaryButtonClass} onClick={() => navStore.getState().setView("live")}>
         Ir a En vivo
       </button>
@@ -157,7 +176,7 @@ export function ServiceEditor({ onNotice }: { onNotice(notice: Notice): void }) 
   };
   return (
     <div className="space-y-5">
-      <HeaderRow name={draft.name} />
+      <HeaderRow name={draft.name} serviceId={serviceId} onNotice={onNotice} />
       <HeaderFields draft={draft} />
       <AddButtons onDialog={setDialog} onEdit={setEditing} onNotice={onNotice} />
       <ServiceItemList items={draft.items} onEdit={setEditing} />

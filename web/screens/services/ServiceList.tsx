@@ -2,10 +2,11 @@
 import { useEffect } from "react";
 import type { ServiceSummary } from "../../console/serviceApi";
 import { serviceStore } from "../../console/serviceStore";
-import { primaryButtonClass } from "../../console/styles";
+import { primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { askDialog } from "../../windows/shellOps";
 import { errorMessage } from "../../windows/ipc";
 import { errorNotice, type Notice } from "./notice";
+import { importServiceArchive } from "./serviceArchive";
 import { serviceDateLabel } from "./serviceDates";
 
 interface Props {
@@ -71,6 +72,9 @@ export function ServiceList({ onNew, onTemplate, onNotice }: Props) {
     <div className="flex h-full flex-col gap-4">
       <button type="button" className={`${primaryButtonClass} py-2`} onClick={onNew}>
         + Nuevo servicio
+      </button>
+      <button type="button" className={secondaryButtonClass} onClick={() => void importServiceArchive(onNotice)}>
+        Importar .ols
       </button>
       <h2 className="text-[10px] font-bold uppercase tracking-[0.18em] text-zinc-500">Recientes</h2>
       {summaries.length === 0 ? (

@@ -1,15 +1,19 @@
 import { useState } from "react";
+import { BackupSections } from "./BackupSections";
 import { SettingsPageLayout } from "./SettingsPageLayout";
 import type { PageStatus } from "./pageStatus";
 import { SupportSection } from "./SupportSection";
 
 // The page's busy flag and status line are shared by all its sections: while one works, the
-// others are disabled. The backup sections join "Soporte" here.
+// others are disabled.
 export function BackupsPage() {
   const [busy, setBusy] = useState(false);
   const [status, setStatus] = useState<PageStatus | null>(null);
   return (
-    <SettingsPageLayout title="Respaldos">
+    <SettingsPageLayout
+      title="Respaldos"
+      subtitle="Un solo archivo con todo: canciones, Biblias, servicios, temas, medios y el logo de la iglesia. Guárdalo en una memoria USB o en la nube."
+    >
       {status &&
         (status.tone === "ok" ? (
           <p role="status" className="text-[12px] text-tally-preview">
@@ -20,6 +24,7 @@ export function BackupsPage() {
             {status.text}
           </p>
         ))}
+      <BackupSections busy={busy} setBusy={setBusy} setStatus={setStatus} />
       <SupportSection busy={busy} setBusy={setBusy} setStatus={setStatus} />
     </SettingsPageLayout>
   );

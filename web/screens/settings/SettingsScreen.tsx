@@ -1,4 +1,6 @@
 import { useState, type ComponentType } from "react";
+import { canLeave } from "../../console/navStore";
+import { ChurchPage } from "./ChurchPage";
 import { AppearancePage } from "./AppearancePage";
 import { BackupsPage } from "./BackupsPage";
 import { DisplaysPage } from "./DisplaysPage";
@@ -6,9 +8,8 @@ import { ShortcutsPage } from "./ShortcutsPage";
 
 type SectionId = "church" | "appearance" | "displays" | "shortcuts" | "backups";
 
-// "Mi iglesia" shows an empty page until its module lands.
 const sections: { id: SectionId; label: string; page: ComponentType | undefined }[] = [
-  { id: "church", label: "Mi iglesia", page: undefined },
+  { id: "church", label: "Mi iglesia", page: ChurchPage },
   { id: "appearance", label: "Personalización", page: AppearancePage },
   { id: "displays", label: "Pantallas", page: DisplaysPage },
   { id: "shortcuts", label: "Atajos", page: ShortcutsPage },
@@ -29,7 +30,7 @@ export function SettingsScreen() {
             className={`rounded-lg px-3 py-2 text-left text-xs transition ${
               section.id === current ? "bg-orl-gold/10 font-semibold text-orl-gold" : "text-zinc-400 hover:bg-white/[0.04]"
             }`}
-            onClick={() => setCurrent(section.id)}
+            onClick={() => void canLeave().then((leave) => leave && setCurrent(section.id))}
           >
             {section.label}
           </button>

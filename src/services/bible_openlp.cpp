@@ -1,0 +1,110 @@
+// An OpenLP Bible database: table metadata (key, value: name or title, version, copyright), table
+// book (id, book_reference_id as the canonical number, name) and table verse (book_id, chapter,
+// verse, text). Another program's file, so it is opened read-only and hardened.
+#include <chrono>
+
+#include "base/unicode_text.hpp"
+#include "services/bible_readers.hpp"
+
+namespace orlenta::bible_readers {
+namespace {
+
+constexpr const char* kNotOpenLp =
+    "La base SQLite no parece una Biblia de OpenLP (faltan las tablas metadata, book y verse)";
+
+std::string read_error(const db::SqliteError& error) { return "Error leyendo la Biblia de OpenLP: " + error.message; }
+
+// Stops any statement once the deadline has passed.
+struct Deadline {
+    std::chrono::steady_clock::time_point until;
+    static int check(void* self) {
+        return std::chrono::steady_clock::now() > static_cast<Deadline*>(self)->until ? 1 : 0;
+    }
+};
+
+bool is_text(const db::Statement& stmt, int column) { return sqlite3_column_type(stmt.handle(), column) == SQLITE_TEXT; }
+
+}  // namespace
+
+db::DbResult<db::Connection> open_foreign_database(const std::filesystem::path& path) {
+    auto conn = db::Connection::open(path, SQLITE_OPEN_READONLY);
+    if (!conn) return conn;
+    sqlite3* handle = conn->handle();
+    // A hostile file cannot run its schema's functions or change anything.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+    return conn;
+}
+
+ReadResult<ParsedBible> read_openlp_bible(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    auto name = path.string();
+    if (name.find('\0') != std::string::npos) return std::unexpected(std::string("No se pudo abrir la base: ruta no válida"));
+    auto opened = open_foreign_database(path);
+    if (!opened) return std::unexpected("No se pudo abrir la base: " + opened.error().message);
+    db::Connection& conn = *opened;
+    Deadline deadline{std::chrono::steady_clock::now() + limit};
+    sqlite3_progress_handler(conn.handle(), 1000, &Deadline::check, &deadline);
+
+    for (const char* table : {"metadata", "book", "verse"}) {
+        auto check = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        if (!check) return std::unexpected(std::string(kNotOpenLp));
+        check->bind(1, table);
+        auto row = check->step();
+        if (!row || !*row) return std::unexpected(std::string(kNotOpenLp));
+    }
+
+    bible::BibleMeta meta;
+    {
+        auto stmt = conn.prepare("SELECT key, value FROM metadata");
+        if (!stmt) return std::unexpected(read_error(stmt.error()));
+        while (true) {
+            auto row = stmt->step();
+            if (!row) return std::unexpected(read_error(row.error()));
+            if (!*row) break;
+            if (!is_text(*stmt, 0)) return std::unexpected(read_error({SQLITE_MISMATCH, "la clave no es un texto"}));
+            auto key = text::lower_each(stmt->text(0));
+            auto value = stmt->is_null(1) ? std::string() : stmt->text(1);
+            if (key == "name" || key == "title") meta.name = std::move(value);
+            else if (key == "version") {
+                if (meta.code.empty()) meta.code = std::move(value);
+            } else if (key == "copyright") meta.copyright = std::move(value);
+        }
+    }
+
+    std::vector<bible::ParsedBook> books;
+    std::vector<bible::ParsedVerse> verses;
+    bool named[67] = {};
+    auto stmt = conn.prepare(
+        "SELECT b.book_reference_id, b.name, v.chapter, v.verse, v.text "
+        "FROM verse v JOIN book b ON b.id = v.book_id "
+        "ORDER BY b.book_reference_id, v.chapter, v.verse");
+    if (!stmt) return std::unexpected(read_error(stmt.error()));
+    while (true) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(read_error(row.error()));
+        if (!*row) break;
+        if (!is_text(*stmt, 1) || !is_text(*stmt, 4))
+            return std::unexpected(read_error({SQLITE_MISMATCH, "nombre de libro o texto de versículo ausente"}));
+        auto book = static_cast<std::uint64_t>(stmt->int64(0));
+        auto chapter = static_cast<std::uint64_t>(stmt->int64(2));
+        auto verse = static_cast<std::uint64_t>(stmt->int64(3));
+        if (book >= 256 || chapter >= 65536 || verse >= 65536) continue;
+        if (book >= 1 && book <= 66 && !named[book]) {
+            auto raw_name = stmt->text(1);
+            auto book_name = text::trim(raw_name);
+            if (!book_name.empty()) {
+                named[book] = true;
+                books.push_back({static_cast<std::uint8_t>(book), std::string(book_name)});
+            }
+        }
+        bible::push_verse(verses, static_cast<unsigned>(book), static_cast<unsigned>(chapter), static_cast<unsigned>(verse),
+                          stmt->text(4));
+    }
+    return bible::finish_parsed_bible(bible::BibleFormat::open_lp, std::move(meta), std::move(books), std::move(verses));
+}
+
+}  // namespace orlenta::bible_readers

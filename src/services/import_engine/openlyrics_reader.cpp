@@ -1,0 +1,264 @@
+#include "services/import_engine/openlyrics_reader.hpp"
+
+#include <algorithm>
+
+#include "base/unicode_text.hpp"
+#include "services/import_engine/source_files.hpp"
+#include "services/import_engine/xml_events.hpp"
+
+namespace orlenta::import_engine {
+namespace {
+
+constexpr const char* kNoVerseText = "el documento no contiene <verse>";
+constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+// The host name of the OpenLyrics namespace URI.
+constexpr std::string_view kOpenLyricsDomain = "openlyrics.info";
+
+std::string collapse_whitespace(std::string_view text) {
+    std::string out;
+    for (auto piece : text::split_whitespace(text)) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    }
+    return out;
+}
+
+// The state of one parse_openlyrics run.
+class OpenLyricsParser {
+public:
+    void start(const XmlEvent& event) {
+        auto name = local_name(event.name);
+        if (name == "verse") {
+            auto verse_name = event.attribute("name").value_or("v1");
+            verse_ = {verse_kind_from_name(verse_name), parse_first_number(verse_name).value_or(1)};
+            verse_lines_.clear();
+        }
+        stack_.emplace_back(name);
+    }
+
+    void empty(const XmlEvent& event) {
+        if (local_name(event.name) == "br" && in_lyrics()) break_line();
+    }
+
+    void end(const XmlEvent& event) {
+        if (!stack_.empty()) stack_.pop_back();
+        auto name = local_name(event.name);
+        if (name == "lines") {
+            break_line();
+        } else if (name == "verse" && verse_) {
+            std::string joined;
+            for (const auto& line : verse_lines_) joined += line + "\n";
+            document_.blocks.push_back({verse_->first, verse_->second, split_lyric_lines(joined)});
+            verse_.reset();
+        }
+    }
+
+    void text(std::string_view text) {
+        if (in_lyrics()) {
+            std::string piece(text);
+            std::replace_if(piece.begin(), piece.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+            if (line_.empty() && text::trim(piece).empty()) return;
+            line_ += piece;
+            return;
+        }
+        auto value = std::string(text::trim(text));
+        if (value.empty() || stack_.empty()) return;
+        const auto& top = stack_.back();
+        if (top == "title") document_.titles.push_back(std::move(value));
+        else if (top == "author") document_.authors.push_back(std::move(value));
+        else if (top == "copyright") document_.copyright = std::move(value);
+        else if (top == "ccliNo") document_.ccli_no = std::move(value);
+        else if (top == "verseOrder") document_.verse_order = std::move(value);
+    }
+
+    OpenLyricsDocument take() { return std::move(document_); }
+
+private:
+    bool in_lyrics() const {
+        return std::find(stack_.begin(), stack_.end(), "lines") != stack_.end() &&
+               std::find(stack_.begin(), stack_.end(), "comment") == stack_.end();
+    }
+    void break_line() {
+        verse_lines_.push_back(std::move(line_));
+        line_.clear();
+    }
+
+    std::vector<std::string> stack_;
+    std::string line_;
+    std::vector<std::string> verse_lines_;
+    std::optional<std::pair<BlockKind, std::uint16_t>> verse_;
+    OpenLyricsDocument document_;
+};
+
+std::expected<std::vector<LyricBlock>, std::string> parse_openlp_verses(std::string_view text) {
+    XmlEventReader reader(text);
+    std::vector<LyricBlock> blocks;
+    std::optional<LyricBlock> verse;
+    std::string buffer;
+    for (;;) {
+        auto event = reader.next();
+        if (!event) return std::unexpected("XML inválido: " + event.error());
+        switch (event->kind) {
+        case XmlEvent::Kind::Eof:
+            return blocks;
+        case XmlEvent::Kind::Start:
+            if (local_name(event->name) == "verse") {
+                auto type = event->attribute("type").value_or("");
+                verse = LyricBlock{type.empty() ? BlockKind::Verse : verse_kind_from_name(type),
+                                   parse_first_number(event->attribute("label").value_or("")).value_or(1), {}};
+                buffer.clear();
+            }
+            break;
+        case XmlEvent::Kind::Text:
+            if (verse) buffer += event->text;
+            break;
+        case XmlEvent::Kind::End:
+            if (local_name(event->name) == "verse" && verse) {
+                verse->lines = split_lyric_lines(clean_openlp_verse_text(buffer));
+                blocks.push_back(std::move(*verse));
+                verse.reset();
+            }
+            break;
+        case XmlEvent::Kind::Empty:
+            break;
+        }
+    }
+}
+
+NewSong song_from_document(OpenLyricsDocument document, const std::string& stem) {
+    NewSong song;
+    song.title = document.titles.empty() ? stem : document.titles[0];
+    if (document.titles.size() > 1) song.alt_title = document.titles[1];
+    song.authors = std::move(document.authors);
+    song.copyright = std::move(document.copyright);
+    song.ccli = std::move(document.ccli_no);
+    song.verse_order = split_verse_order(document.verse_order);
+    song.blocks = std::move(document.blocks);
+    song.source = SongSource::OpenLyrics;
+    song.source_id = stem;
+    return song;
+}
+
+}  // namespace
+
+std::expected<OpenLyricsDocument, std::string> parse_openlyrics(std::string_view document) {
+    XmlEventReader reader(document);
+    OpenLyricsParser parser;
+    for (;;) {
+        auto event = reader.next();
+        if (!event) return std::unexpected("OpenLyrics inválido: " + event.error());
+        switch (event->kind) {
+        case XmlEvent::Kind::Start: parser.start(*event); break;
+        case XmlEvent::Kind::Empty: parser.empty(*event); break;
+        case XmlEvent::Kind::End: parser.end(*event); break;
+        case XmlEvent::Kind::Text: parser.text(event->text); break;
+        case XmlEvent::Kind::Eof: {
+            auto result = parser.take();
+            if (result.blocks.empty()) return std::unexpected(std::string(kNoVerseText));
+            return result;
+        }
+        }
+    }
+}
+
+std::expected<std::vector<LyricBlock>, std::string> parse_openlp_lyrics(std::string_view text) {
+    if (text.find(kOpenLyricsDomain) != std::string_view::npos || text.find("<lines") != std::string_view::npos) {
+        auto document = parse_openlyrics(text);
+        if (!document) return std::unexpected(document.error());
+        return std::move(document->blocks);
+    }
+    return parse_openlp_verses(text);
+}
+
+std::optional<std::uint16_t> parse_first_number(std::string_view text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto first = std::find_if(text.begin(), text.end(), digit);
+    if (first == text.end()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (auto it = first; it != text.end() && digit(*it); ++it) {
+        value = value * 10 + static_cast<std::uint32_t>(*it - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+BlockKind verse_kind_from_name(std::string_view name) {
+    if (name.empty()) return BlockKind::Other;
+    switch (name[0]) {
+    case 'v': case 'V': return BlockKind::Verse;
+    case 'p': case 'P': return BlockKind::PreChorus;
+    case 'c': case 'C': return BlockKind::Chorus;
+    case 'b': case 'B': return BlockKind::Bridge;
+    case 't': case 'T': return BlockKind::Tag;
+    case 'i': case 'I': return BlockKind::Intro;
+    case 'e': case 'E': return BlockKind::Ending;
+    default: return BlockKind::Other;
+    }
+}
+
+std::vector<std::string> split_lyric_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        auto piece = text.substr(start, end - start);
+        // Only the CR of a CR LF pair goes; split_whitespace drops it as white space.
+        if (auto line = collapse_whitespace(piece); !line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> split_verse_order(std::string_view text) {
+    std::vector<std::string> codes;
+    for (auto piece : text::split_whitespace(text)) codes.push_back(text::lower_each(piece));
+    return codes;
+}
+
+std::string clean_openlp_verse_text(std::string_view text) {
+    auto is_name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    std::string stripped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            auto close = text.find('}', i + 1);
+            if (close != std::string_view::npos) {
+                auto name = text.substr(i + 1, close - i - 1);
+                if (name.starts_with('/')) name.remove_prefix(1);
+                if (!name.empty() && name.size() <= 12 && std::all_of(name.begin(), name.end(), is_name_char)) {
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        stripped += text[i];
+    }
+    std::string out;
+    for (std::size_t start = 0; start <= stripped.size();) {
+        auto end = stripped.find('\n', start);
+        if (end == std::string::npos) end = stripped.size();
+        auto line = std::string_view(stripped).substr(start, end - start);
+        if (!out.empty() || start > 0) out += '\n';
+        out += text::trim(line) == "[---]" ? std::string_view("---") : line;
+        start = end + 1;
+    }
+    return out;
+}
+
+ImportItem read_openlyrics_file(const std::filesystem::path& path) {
+    auto stem = file_stem_text(path);
+    auto bytes = read_song_file(path);
+    if (!bytes) return ImportFailure{stem, bytes.error()};
+    if (!is_valid_utf8(*bytes)) return ImportFailure{stem, kNotUtf8Text};
+    auto document = parse_openlyrics(*bytes);
+    if (!document) return ImportFailure{stem, document.error()};
+    return finish_read_song(song_from_document(std::move(*document), stem));
+}
+
+ImportResult<std::vector<ImportItem>> OpenLyricsReader::read() {
+    return read_files_in_parallel<ImportItem>(paths_, read_openlyrics_file);
+}
+
+}  // namespace orlenta::import_engine

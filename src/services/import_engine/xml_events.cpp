@@ -1,0 +1,123 @@
+#include "services/import_engine/xml_events.hpp"
+
+#include <mutex>
+
+#include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
+
+namespace orlenta::import_engine {
+namespace {
+
+std::string as_text(const xmlChar* value) { return value ? reinterpret_cast<const char*>(value) : ""; }
+
+bool is_text_node(int type) {
+    return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
+           type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+}
+
+std::string trim_newline(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> XmlEvent::attribute(std::string_view full_name) const {
+    for (const auto& [name, value] : attributes)
+        if (name == full_name) return value;
+    return std::nullopt;
+}
+
+std::string_view local_name(std::string_view name) {
+    auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+struct XmlEventReader::Impl {
+    xmlTextReaderPtr reader = nullptr;
+    bool positioned = false;  // the reader stands on a node not yet handed out
+    bool finished = false;
+    std::string first_error;
+
+    static void on_error(void* self, xmlErrorPtr error) {
+        auto* impl = static_cast<Impl*>(self);
+        if (!error || error->level < XML_ERR_ERROR || !impl->first_error.empty()) return;
+        // Prefixes are compared as plain text by the readers; an undeclared one is no fault here.
+        if (error->domain == XML_FROM_NAMESPACE) return;
+        if (error->code == XML_ERR_UNDECLARED_ENTITY || error->code == XML_WAR_UNDECLARED_ENTITY) {
+            impl->first_error = "entidad XML desconocida: &" + as_text(reinterpret_cast<const xmlChar*>(error->str1)) + ";";
+            return;
+        }
+        impl->first_error = "línea " + std::to_string(error->line) + ": " + trim_newline(error->message ? error->message : "");
+    }
+
+    std::string error_text() const { return first_error.empty() ? std::string("documento XML mal formado") : first_error; }
+
+    XmlEvent element_event() {
+        XmlEvent event;
+        event.kind = xmlTextReaderIsEmptyElement(reader) == 1 ? XmlEvent::Kind::Empty : XmlEvent::Kind::Start;
+        event.name = as_text(xmlTextReaderConstName(reader));
+        if (xmlTextReaderMoveToFirstAttribute(reader) == 1) {
+            do {
+                event.attributes.emplace_back(as_text(xmlTextReaderConstName(reader)),
+                                              as_text(xmlTextReaderConstValue(reader)));
+            } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
+            xmlTextReaderMoveToElement(reader);
+        }
+        return event;
+    }
+};
+
+XmlEventReader::XmlEventReader(std::string_view document) : impl_(std::make_unique<Impl>()) {
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
+    if (document.starts_with("\xEF\xBB\xBF")) document.remove_prefix(3);
+    // No NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay unexpanded and nothing is fetched.
+    impl_->reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
+                                       XML_PARSE_NONET);
+    if (impl_->reader) xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::on_error, impl_.get());
+}
+
+XmlEventReader::~XmlEventReader() {
+    if (impl_->reader) xmlFreeTextReader(impl_->reader);
+}
+
+std::expected<XmlEvent, std::string> XmlEventReader::next() {
+    auto& s = *impl_;
+    if (!s.reader) return std::unexpected(std::string("no se pudo iniciar el lector XML"));
+    std::string text;
+    bool have_text = false;
+    for (;;) {
+        if (s.finished) {
+            if (have_text) return XmlEvent{XmlEvent::Kind::Text, {}, std::move(text), {}};
+            return XmlEvent{};
+        }
+        if (!s.positioned) {
+            int rc = xmlTextReaderRead(s.reader);
+            if (rc < 0 || !s.first_error.empty()) return std::unexpected(s.error_text());
+            if (rc == 0) {
+                s.finished = true;
+                continue;
+            }
+            s.positioned = true;
+        }
+        int type = xmlTextReaderNodeType(s.reader);
+        if (is_text_node(type)) {
+            text += as_text(xmlTextReaderConstValue(s.reader));
+            have_text = true;
+            s.positioned = false;
+            continue;
+        }
+        if (type == XML_READER_TYPE_ENTITY_REFERENCE)
+            return std::unexpected("entidad XML desconocida: &" + as_text(xmlTextReaderConstName(s.reader)) + ";");
+        if (have_text && (type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT))
+            return XmlEvent{XmlEvent::Kind::Text, {}, std::move(text), {}};
+        s.positioned = false;
+        if (type == XML_READER_TYPE_ELEMENT) return s.element_event();
+        if (type == XML_READER_TYPE_END_ELEMENT)
+            return XmlEvent{XmlEvent::Kind::End, as_text(xmlTextReaderConstName(s.reader)), {}, {}};
+        // Declaration, comments, processing instructions, document type: passed over.
+    }
+}
+
+}  // namespace orlenta::import_engine

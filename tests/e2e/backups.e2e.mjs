@@ -1,0 +1,177 @@
+// Backups as a person uses them: create one from «Respaldos», choose it and read its manifest,
+// «Restaurar y reiniciar», then «Empezar de cero» from the damaged-library splash. The native file
+// dialogs are answered by typing a path, as a person would. Screenshots go to $ORLENTA_E2E_SHOTS.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
+import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+
+const reportPath = process.argv[2] ?? path.join(root, "build/e2e-backups.json");
+const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+mkdirSync(shots, { recursive: true });
+
+let driver;
+let browser;
+let windows = {};
+
+async function shot(name) {
+  await browser.saveScreenshot(path.join(shots, `backups-${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
+}
+
+function homeEnv(home) {
+  return { XDG_DATA_HOME: path.join(home, "data"), XDG_STATE_HOME: path.join(home, "state") };
+}
+
+async function start(env) {
+  if (browser) await browser.deleteSession().catch(() => {});
+  browser = await openSession(driver.port, env);
+  windows = await waitFor(async () => {
+    const found = await windowsByKind(browser);
+    return found.main ? found : null;
+  }, "the main window");
+}
+
+async function toConsole() {
+  await waitFor(async () => {
+    await browser.switchToWindow(windows.main);
+    return browser.execute(() => document.visibilityState === "visible" && !!document.querySelector('nav[aria-label="Navegación principal"]'));
+  }, "the console", 20000);
+}
+
+async function press(within, text) {
+  const button = await (await browser.$(within)).$(`button=${text}`);
+  await button.waitForClickable({ timeout: 5000 });
+  await button.click();
+}
+
+// Answers a native dialog by its title: focus it, then send the keys.
+function keysToDialog(title, ...keys) {
+  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync"], { timeout: 15000 });
+  for (const key of keys) {
+    if (key.type) execFileSync("xdotool", ["type", "--delay", "20", key.type], { timeout: 15000 });
+    else execFileSync("xdotool", ["key", "--delay", "50", key], { timeout: 15000 });
+  }
+}
+
+const song = (title) => ({
+  title, altTitle: null, authors: [], copyright: null, ccli: null, key: null, bpm: null, tags: [], notes: null,
+  lyrics: `[Estrofa 1]\n${title}`, verseOrder: [],
+});
+
+async function saveSong(title) {
+  const saved = await inPage(browser, (shell, input) => shell.invoke("save_song", { id: null, input }), song(title));
+  if (!saved.ok) throw new Error(`save_song: ${saved.message}`);
+}
+
+async function songTitles() {
+  const listed = await inPage(browser, (shell) => shell.invoke("list_songs", { query: { text: null, tag: null, sort: "title" } }));
+  if (!listed.ok) throw new Error(`list_songs: ${listed.message}`);
+  return listed.value.map((s) => s.title).sort();
+}
+
+function pageNotice() {
+  return browser.execute(() => {
+    const notice = document.querySelector('main [role="status"], main [role="alert"]');
+    return notice ? `${notice.getAttribute("role")}: ${notice.textContent}` : null;
+  });
+}
+
+// The program that «Restaurar y reiniciar» started in place of the one under WebDriver: found by
+// the binary and this run's own folder in its environment.
+function relaunchedProgram() {
+  const binary = process.env.ORLENTA_BIN;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      const exe = readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
+      if (environ.includes(`ORLENTA_E2E_TMP=${tmp}`) && exe === binary) return Number(entry);
+    } catch {
+      // a process that ended or is not ours
+    }
+  }
+  return null;
+}
+
+async function before() {
+  driver = await startDriver();
+}
+
+async function after() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  driver?.stop();
+}
+
+test("a backup is created, chosen with its manifest and restored at the next start", async () => {
+  const home = path.join(tmp, "restore");
+  const library = path.join(home, "data/com.tamrisk.orlenta");
+  const backupFile = path.join(home, "copias", "domingo.olbackup");
+  mkdirSync(path.dirname(backupFile), { recursive: true });
+  await start(homeEnv(home));
+  await toConsole();
+  await saveSong("Antes del respaldo");
+
+  await press('nav[aria-label="Navegación principal"]', "Ajustes");
+  await press('nav[aria-label="Secciones de ajustes"]', "Respaldos");
+  await press("main", "Crear respaldo…");
+  keysToDialog("Guardar respaldo", "ctrl+a", { type: backupFile }, "Return");
+  const created = await waitFor(pageNotice, "the backup's notice", 20000);
+  if (!/^status: Respaldo creado: \d+ archivos, .+ sin comprimir\.$/.test(created)) throw new Error(`notice: ${created}`);
+  if (!existsSync(backupFile)) throw new Error("no backup file");
+  await shot("1-created");
+
+  await saveSong("Después del respaldo");
+  await press("main", "Elegir respaldo…");
+  keysToDialog("Elegir respaldo", { type: backupFile }, "Return");
+  const summary = await waitFor(
+    () => browser.execute(() => Array.from(document.querySelectorAll("main p")).map((p) => p.textContent).find((t) => t.startsWith("Respaldo del "))),
+    "the chosen backup",
+  ).catch(async (error) => {
+    await shot("2-not-chosen");
+    throw new Error(`${error.message}; notice: ${await pageNotice()}`);
+  });
+  if (!/^Respaldo del .+ · Orlenta \d+\.\d+\.\d+\S* · 1 archivos$/.test(summary)) throw new Error(`summary: ${summary}`);
+  await shot("2-chosen");
+
+  await press("main", "Restaurar y reiniciar");
+  expectEqual(await exitCode(), "0", "exit code of the restarted program");
+  await browser.deleteSession().catch(() => {});
+  browser = null;
+  // The new program applies the restore while it starts; then it is ended and opened again under WebDriver.
+  await waitFor(() => existsSync(path.join(library, "pre-restore/orlenta.db")) && !existsSync(path.join(library, "restore-pending")),
+    "the restore applied by the restarted program", 30000);
+  const relaunched = await waitFor(relaunchedProgram, "the restarted program");
+  await new Promise((r) => setTimeout(r, 2000));
+  process.kill(relaunched, "SIGTERM");
+  await waitFor(() => !existsSync(`/proc/${relaunched}`), "the restarted program to end");
+
+  await start(homeEnv(home));
+  await toConsole();
+  expectEqual(await songTitles(), ["Antes del respaldo"], "songs after the restore");
+  if (!existsSync(path.join(library, "pre-restore/orlenta.db"))) throw new Error("previous library not kept");
+  await shot("3-restored");
+});
+
+test("«Empezar de cero» sets the damaged library aside and starts empty", async () => {
+  const home = path.join(tmp, "fresh");
+  const library = path.join(home, "data/com.tamrisk.orlenta");
+  mkdirSync(library, { recursive: true });
+  const damaged = "esto no es una base de datos\n".repeat(400);
+  writeFileSync(path.join(library, "orlenta.db"), damaged);
+  await start(homeEnv(home));
+  await browser.switchToWindow(windows.splash);
+  await waitFor(() => browser.execute(() => document.querySelector('[role="status"]')?.classList.contains("text-red-400")), "the failure state");
+  const button = await browser.$("button=Empezar de cero");
+  await button.click();
+  keysToDialog("Empezar con datos nuevos", "Return");
+  await toConsole();
+  expectEqual(await songTitles(), [], "an empty library");
+  const aside = readdirSync(library).filter((name) => /^orlenta\.corrupt-\d+\.db$/.test(name));
+  expectEqual(aside.length, 1, "damaged files set aside");
+  expectEqual(readFileSync(path.join(library, aside[0]), "utf8"), damaged, "the damaged file, unchanged");
+  await shot("4-fresh");
+});
+
+const ok = await runAll(reportPath, { before, after, file: "tests/e2e/backups.e2e.mjs" });
+process.exit(ok ? 0 : 1);

@@ -1,0 +1,181 @@
+// Song library import through its dialog in the real program: a folder of OpenLyrics files and a
+// folder of RTF and text files are chosen in the native folder chooser, imported with chunked
+// progress and a report, and then found by the song search. The files are written here at run
+// time (the shared OpenLyrics samples are added when that folder is present).
+// Screenshots go to $ORLENTA_E2E_SHOTS.
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
+import { openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+
+const reportPath = process.argv[2] ?? path.join(root, "build/e2e-songImport.json");
+const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+mkdirSync(shots, { recursive: true });
+const samples = path.resolve(root, "../shared/testdata/openlyrics/songs");
+const samplesBeside = path.resolve(root, "../../shared/testdata/openlyrics/songs");
+
+let driver;
+let browser;
+
+async function shot(name) {
+  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
+}
+
+async function click(selector) {
+  const element = await browser.$(selector);
+  await element.waitForClickable({ timeout: 10000 });
+  await element.click();
+}
+
+// A button of the import dialog (the list behind it has an "Importar" button too).
+async function clickInDialog(label) {
+  const element = await (await browser.$('[role="dialog"]')).$(`button=${label}`);
+  await element.waitForClickable({ timeout: 10000 });
+  await element.click();
+}
+
+const text = (selector) => browser.execute((s) => document.querySelector(s)?.textContent ?? null, selector);
+
+function openLyrics(title, words) {
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<song xmlns="http://openlyrics.info/namespace/2009/song" version="0.8">
+  <properties><titles><title>${title}</title></titles><authors><author>Coro de prueba</author></authors></properties>
+  <lyrics>
+    <verse name="v1"><lines>${words}<br/>segunda línea</lines></verse>
+    <verse name="c1"><lines>Coro de ${title}</lines></verse>
+  </lyrics>
+</song>
+`;
+}
+
+// 60 songs of our own (three chunks), plus the shared samples when they are on this machine.
+function writeOpenLyricsFolder() {
+  const folder = path.join(tmp, "openlyrics");
+  mkdirSync(folder, { recursive: true });
+  for (let i = 1; i <= 60; i++) writeFileSync(path.join(folder, `Himno ${String(i).padStart(3, "0")}.xml`), openLyrics(`Himno ${i}`, `Alabanza número ${i}`));
+  const source = [samples, samplesBeside].find((dir) => existsSync(dir));
+  if (source) for (const name of readdirSync(source)) copyFileSync(path.join(source, name), path.join(folder, name));
+  return { folder, count: readdirSync(folder).length };
+}
+
+function writeTextFolder() {
+  const folder = path.join(tmp, "textos");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(path.join(folder, "Cuán grande.rtf"), String.raw`{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Estrofa 1\par Se\'f1or mi Dios, al contemplar los cielos\par\par Coro\par Mi coraz\u243?n entona la canci\'f3n\par}`);
+  writeFileSync(path.join(folder, "Sublime gracia.txt"), "Sublime gracia del Señor\r\nque a un pecador salvó\r\n\r\nFui ciego mas hoy veo yo");
+  writeFileSync(path.join(folder, "Vacía.txt"), "   \n");
+  return folder;
+}
+
+// Picks a folder in the native chooser titled `title`: the location field takes the path.
+async function chooseFolder(title, folder) {
+  await waitFor(() => {
+    const found = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`], { timeout: 15000 }).toString().trim().split("\n");
+    const window = found.at(-1);
+    execFileSync("xdotool", ["windowfocus", "--sync", window], { timeout: 5000 });
+    // Out of the recent files (where nothing can be chosen) into a folder, then the location field.
+    execFileSync("xdotool", ["key", "alt+Home"], { timeout: 5000 });
+    execFileSync("xdotool", ["key", "ctrl+l"], { timeout: 5000 });
+    execFileSync("xdotool", ["type", "--delay", "5", `${folder}/`], { timeout: 20000 });
+    execFileSync("xdotool", ["key", "Return"], { timeout: 5000 });
+    execFileSync("sleep", ["0.5"]);
+    execFileSync("xdotool", ["key", "alt+a"], { timeout: 5000 });
+    return true;
+  }, `the chooser «${title}»`);
+}
+
+// Records every text the import's status line shows, so that short-lived progress is seen.
+const watchStatus = () =>
+  browser.execute(() => {
+    window.__importStatus = [];
+    const observer = new MutationObserver(() => {
+      const status = document.querySelector('[role="dialog"] [role="status"] p, [role="status"] p');
+      const value = status?.textContent;
+      if (value && window.__importStatus.at(-1) !== value) window.__importStatus.push(value);
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+const seenStatus = () => browser.execute(() => window.__importStatus);
+
+const figures = () =>
+  browser.execute(() =>
+    Object.fromEntries(
+      ["Importadas", "Duplicadas (omitidas)", "Con error"].map((caption) => {
+        const label = Array.from(document.querySelectorAll("div")).find((d) => d.textContent === caption && d.children.length === 0);
+        return [caption, label ? Number(label.previousElementSibling?.textContent) : null];
+      }),
+    ),
+  );
+
+async function importFolder(folder, shotName) {
+  await click("button=Importar");
+  await waitFor(() => browser.execute(() => document.body.textContent.includes("Importar canciones")), "the import dialog");
+  await clickInDialog("Elegir carpeta…");
+  await chooseFolder("Carpeta de canciones", folder);
+  await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes(folder), "the chosen folder");
+  await watchStatus();
+  await clickInDialog("Importar");
+  await (await browser.$("button=Listo")).waitForDisplayed({ timeout: 30000 });
+  await shot(shotName);
+}
+
+async function searchFinds(words, title) {
+  const search = await browser.$('input[aria-label="Buscar canciones"]');
+  await search.setValue(words);
+  await waitFor(async () => (await text('ul[aria-label="Canciones"]'))?.includes(title), `«${title}» found by «${words}»`);
+}
+
+async function before() {
+  driver = await startDriver();
+  browser = await openSession(driver.port);
+  const windows = await waitFor(async () => {
+    const found = await windowsByKind(browser);
+    return found.main ? found : null;
+  }, "the main window");
+  await browser.switchToWindow(windows.main);
+  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
+  await waitFor(() => browser.execute(() => !!document.querySelector('section[aria-label="Orden del servicio"]')), "the live view");
+  await click("button=Canciones");
+}
+
+async function after() {
+  if (browser) await browser.deleteSession().catch(() => {});
+  driver?.stop();
+}
+
+test("a folder of OpenLyrics files is imported in chunks with a report, and its songs are found", async () => {
+  const { folder, count } = writeOpenLyricsFolder();
+  await importFolder(folder, "import-1-openlyrics");
+  expectEqual(await figures(), { Importadas: count, "Duplicadas (omitidas)": 0, "Con error": 0 }, "report figures");
+  const seen = await seenStatus();
+  // Messages that arrive together render once, so not every chunk is seen; each one seen ends a chunk.
+  const chunks = seen.map((line) => line.match(/^Importando (\d+) de (\d+)…$/)).filter(Boolean);
+  if (seen[0] !== "Leyendo archivos…" || chunks.length === 0 || chunks.some(([, done, total]) => Number(total) !== count || Number(done) % 25 !== 0))
+    throw new Error(`progress seen: ${JSON.stringify(seen)}`);
+  await clickInDialog("Listo");
+  await searchFinds("numero 42", "Himno 42");
+  if (count > 60) await searchFinds("wretch", "Amazing Grace");
+});
+
+test("a folder of RTF and text files: the detected format, a failure listed, songs found", async () => {
+  const folder = writeTextFolder();
+  await click("button=Importar");
+  await clickInDialog("Elegir carpeta…");
+  await chooseFolder("Carpeta de canciones", folder);
+  await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes("EasyWorship / texto / RTF"), "the detected format");
+  await watchStatus();
+  await clickInDialog("Importar");
+  await (await browser.$("button=Listo")).waitForDisplayed({ timeout: 30000 });
+  await shot("import-2-text");
+  expectEqual(await figures(), { Importadas: 2, "Duplicadas (omitidas)": 0, "Con error": 1 }, "report figures");
+  expectEqual(await text('ul[aria-label="Canciones con error"]'), "Vacía — la canción no contiene letra", "failure list");
+  const seen = await seenStatus();
+  if (seen[0] !== "Leyendo archivos…") throw new Error(`progress seen: ${JSON.stringify(seen)}`);
+  await clickInDialog("Listo");
+  await searchFinds("corazon entona", "Cuán grande");
+  await searchFinds("pecador", "Sublime gracia");
+});
+
+const ok = await runAll(reportPath, { before, after, file: "tests/e2e/songImport.e2e.mjs" });
+process.exit(ok ? 0 : 1);

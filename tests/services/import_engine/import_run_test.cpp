@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "db/database.hpp"
+#include "db/song_queries.hpp"
+#include "services/import_engine/import_run.hpp"
+#include "support/fake_app.hpp"
+#include "expected_songs.hpp"
+
+namespace orlenta::import_engine {
+namespace {
+
+NewSong make_song(const std::string& title, std::optional<std::string> source_id = std::nullopt) {
+    NewSong song;
+    song.title = title;
+    song.blocks = {{BlockKind::Verse, 1, {"Letra de " + title}}};
+    song.source = SongSource::OpenLyrics;
+    song.source_id = std::move(source_id);
+    return song;
+}
+
+class ImportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto conn = db::open_database(dir.path() / "orlenta.db");
+        ASSERT_TRUE(conn.has_value()) << conn.error().detail;
+        **app.state().db.lock() = std::move(*conn);
+    }
+    std::int64_t scalar(const std::string& sql) {
+        return with_main_connection(app.state(), [&](db::Connection& conn) -> AppResult<std::int64_t> {
+                   auto stmt = conn.prepare(sql).value();
+                   (void)stmt.step();
+                   return stmt.int64(0);
+               }).value();
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    ImportRunHooks hooks{[this](std::uint64_t done, std::uint64_t total) { progress.emplace_back(done, total); }, {}};
+    testing::TempDir dir;
+    testing::FakeApp app{dir.path()};
+};
+
+TEST_F(ImportRun, AnEmptyLibraryStillLeavesItsLogRow) {
+    auto report = store_items(app.state(), SongSource::OpenLp, "/vacía", {}, hooks).value();
+    EXPECT_EQ(compact(Json(report)), R"({"source":"open_lp","total":0,"imported":0,"duplicates":0,"failures":[]})");
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(scalar("SELECT count(*) FROM import_log WHERE source = 'openlp' AND path = '/vacía' AND imported = 0 "
+                     "AND skipped = 0 AND failed = 0"),
+              1);
+}
+
+TEST_F(ImportRun, StoresInChunksOf25AndReportsAfterEach) {
+    std::vector<ImportItem> items;
+    for (int i = 0; i < 60; ++i) {
+        if (i == 30) items.push_back(ImportFailure{"Rota", "OpenLyrics inválido: x"});
+        else items.push_back(make_song("Canción " + std::to_string(i), "id" + std::to_string(i)));
+    }
+    // Between chunks another command gets the library: what the hook sees is committed.
+    std::vector<std::int64_t> seen;
+    hooks.on_progress = [&](std::uint64_t done, std::uint64_t total) {
+        progress.emplace_back(done, total);
+        auto count = std::async(std::launch::async, [&] { return scalar("SELECT count(*) FROM songs"); });
+        ASSERT_EQ(count.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the lock is still held";
+        seen.push_back(count.get());
+    };
+    auto report = store_items(app.state(), SongSource::OpenLyrics, dir.path(), std::move(items), hooks).value();
+    EXPECT_EQ(progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{25, 60}, {50, 60}, {60, 60}}));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{25, 49, 59}));
+    EXPECT_EQ(report.total, 60u);
+    EXPECT_EQ(report.imported, 59u);
+    EXPECT_EQ(report.failures, (std::vector<ImportFailure>{{"Rota", "OpenLyrics inválido: x"}}));
+    EXPECT_EQ(report.imported + report.duplicates + report.failures.size(), report.total);
+}
+
+TEST_F(ImportRun, OneBadSongCostsOnlyItself) {
+    with_main_connection(app.state(), [](db::Connection& conn) -> AppResult<void> {
+        EXPECT_TRUE(conn.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON songs WHEN NEW.title = 'Mala' "
+                              "BEGIN SELECT RAISE(ABORT, 'canción rechazada'); END"));
+        return {};
+    }).value();
+    std::vector<ImportItem> items = {make_song("Antes", "a"), make_song("Mala", "m"), make_song("Después", "d"),
+                                     make_song("Otra vez", "a")};
+    auto report = store_items(app.state(), SongSource::OpenLyrics, "x", std::move(items), hooks).value();
+    EXPECT_EQ(report.imported, 2u);
+    EXPECT_EQ(report.duplicates, 1u);  // the same source id twice in one chunk
+    EXPECT_EQ(report.failures, (std::vector<ImportFailure>{{"Mala", "canción rechazada"}}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM song_blocks"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs_fts WHERE songs_fts MATCH 'despues'"), 1);
+    EXPECT_EQ(scalar("SELECT failed FROM import_log"), 1);
+}
+
+TEST_F(ImportRun, ARerunReportsEverySongAsDuplicate) {
+    auto folder = testing::sample_folder("openlyrics/songs");
+    if (!folder) GTEST_SKIP() << "sample files absent";
+    auto first = run_song_import(app.state(), *folder).value();
+    EXPECT_EQ(first.total, 28u);
+    EXPECT_EQ(first.imported, 28u);
+    EXPECT_TRUE(first.failures.empty());
+    progress.clear();
+    auto second = run_song_import(app.state(), *folder, hooks).value();
+    EXPECT_EQ(compact(Json(second)),
+              R"({"source":"open_lyrics","total":28,"imported":0,"duplicates":28,"failures":[]})");
+    EXPECT_EQ(progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{25, 28}, {28, 28}}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 28);
+    EXPECT_EQ(scalar("SELECT count(*) FROM import_log WHERE source = 'openlyrics' AND skipped = 28"), 1);
+    // The imported songs are searchable.
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs_fts WHERE songs_fts MATCH 'wretch'"), 1);
+}
+
+TEST_F(ImportRun, NoLibraryOrAPoisonedLockEndsTheRun) {
+    std::vector<ImportItem> items = {make_song("Uno")};
+    testing::FakeApp empty{dir.path()};
+    auto not_ready = store_items(empty.state(), SongSource::OpenLyrics, "x", items);
+    ASSERT_FALSE(not_ready);
+    EXPECT_EQ(display_app_error(not_ready.error()), "la base de datos aún no está lista");
+    app.state().db.poison();
+    auto poisoned = store_items(app.state(), SongSource::OpenLyrics, "x", items);
+    ASSERT_FALSE(poisoned);
+    EXPECT_EQ(display_app_error(poisoned.error()), "poisoned lock: another task failed inside");
+}
+
+TEST(FinishReadSong, SettlesTitleBlocksAndOrder) {
+    NewSong song;
+    song.title = "  Cristo \t vive\n";
+    song.alt_title = " ";
+    song.copyright = "\u00A0";
+    song.blocks = {{BlockKind::Chorus, 1, {"a"}}, {BlockKind::Verse, 1, {}}, {BlockKind::Chorus, 1, {"b"}},
+                   {BlockKind::Verse, 2, {"c"}}};
+    song.verse_order = {"v1", "c1", "v3", "v2", "c1"};
+    auto finished = std::get<NewSong>(finish_read_song(song));
+    EXPECT_EQ(finished.title, "Cristo vive");
+    EXPECT_EQ(finished.blocks, (std::vector<LyricBlock>{{BlockKind::Chorus, 1, {"a", "b"}}, {BlockKind::Verse, 2, {"c"}}}));
+    EXPECT_EQ(finished.verse_order, (std::vector<std::string>{"c1", "v2", "c1"}));
+    EXPECT_FALSE(finished.alt_title);
+    EXPECT_FALSE(finished.copyright);
+
+    NewSong untitled;
+    untitled.blocks = {{BlockKind::Verse, 1, {"X", "Y"}}};
+    EXPECT_EQ(std::get<NewSong>(finish_read_song(untitled)).title, "X");
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(NewSong{})), (ImportFailure{"(sin título)", "la canción no contiene letra"}));
+    NewSong empty_blocks;
+    empty_blocks.title = "T";
+    empty_blocks.blocks = {{BlockKind::Verse, 1, {}}};
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(empty_blocks)), (ImportFailure{"T", "la canción no contiene letra"}));
+}
+
+}  // namespace
+}  // namespace orlenta::import_engine

@@ -1,0 +1,25 @@
+// The theme commands, one call each.
+import type { Theme } from "../renderer/theme";
+import { invokeCommand } from "../windows/ipc";
+
+export interface ThemeRow {
+  id: number;
+  uuid: string;
+  name: string;
+  builtin: boolean;
+  theme: Theme;
+  updatedAt: number;
+}
+
+export interface ThemeList {
+  themes: ThemeRow[];
+  defaultUuid: string;
+}
+
+export const themeApi = {
+  list: () => invokeCommand<ThemeList>("list_themes"),
+  save: (id: number | null, name: string, theme: Theme) => invokeCommand<ThemeRow>("save_theme", { id, name, theme }),
+  duplicate: (id: number, name: string) => invokeCommand<ThemeRow>("duplicate_theme", { id, name }),
+  remove: (id: number) => invokeCommand<ThemeList>("delete_theme", { id }),
+  setDefault: (uuid: string) => invokeCommand<null>("set_default_theme", { uuid }),
+};
