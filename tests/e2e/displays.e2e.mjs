@@ -168,6 +168,12 @@ test("the displays page lists the three monitors in order, the first one as Prin
 });
 
 test("Abrir salida puts a full-screen black window on monitor 2, above the others", async () => {
+  // With nothing live the console's picture is its theme's background; in black (key B) a new
+  // output stays black once it has caught up, one colour over the whole monitor.
+  await browser.switchToWindow(windows.main);
+  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+  await browser.keys(["b"]);
+  await waitFor(() => browser.execute(() => document.querySelector("header")?.textContent.includes("Black")), "the console in black");
   await rowButton(1, "Abrir salida");
   const output = await onMonitor2(OUTPUT_TITLE, "the output on monitor 2");
   if (!output.state.includes("_NET_WM_STATE_FULLSCREEN")) throw new Error(`not full screen: ${output.state}`);

@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { BOOT_READY_EVENT } from "../windows/bootReady";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -6,6 +7,7 @@ import { answerCommands, currentWindow, fireEvent, invoke, resetShellMock } from
 import { emptyLive, frameSources } from "./frameSources";
 import { setShortcutTargets } from "./keyHandler";
 import { LiveMasterConsole } from "./LiveMasterConsole";
+import { initialLiveData, liveStore } from "./liveStore";
 import { navStore } from "./navStore";
 import { startupTasks } from "./startup";
 import { toastStore } from "./toastStore";
@@ -118,7 +120,8 @@ describe("LiveMasterConsole", () => {
     act(() => frameSources.setState({ onAir: true }));
     expect(screen.getByText("On Air")).toHaveClass("text-tally-live");
     act(() => frameSources.setState({ onAir: false, live: { ...emptyLive, black: true } }));
-    expect(screen.getByText("Black")).toHaveClass("text-zinc-500");
+    // The output control panel has a "Black" button too.
+    expect(within(screen.getByRole("banner")).getByText("Black")).toHaveClass("text-zinc-500");
     expect(screen.getByText("Pantalla en negro")).toBeInTheDocument();
   });
 
@@ -156,6 +159,30 @@ describe("LiveMasterConsole", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("Escape clears the outputs, but not from a text field nor when it closes a dialog", async () => {
+    function ClosingDialog() {
+      const [open, setOpen] = useState(true);
+      if (!open) return <input aria-label="Buscar" />;
+      return (
+        <div role="dialog" aria-modal="true" tabIndex={-1} autoFocus onKeyDown={(event) => event.key === "Escape" && setOpen(false)}>
+          diálogo
+        </div>
+      );
+    }
+    liveStore.setState(initialLiveData());
+    render(<ClosingDialog />);
+    await mountConsole();
+    screen.getByRole("dialog").focus();
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await userEvent.type(screen.getByRole("textbox", { name: "Buscar" }), "{Escape}");
+    expect(liveStore.getState().textCleared).toBe(false);
+    act(() => liveStore.getState().toggleBlack());
+    (document.activeElement as HTMLElement).blur();
+    await userEvent.keyboard("{Escape}");
+    expect(liveStore.getState()).toMatchObject({ textCleared: true, black: false });
   });
 
   it("runs a bound key's action only in the views where it works", async () => {

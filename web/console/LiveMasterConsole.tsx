@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { useEffect, type ComponentType } from "react";
 import { BiblesScreen } from "../screens/bibles/BiblesScreen";
 import { LiveView } from "../screens/live/LiveView";
 import { MediaScreen } from "../screens/media/MediaScreen";
@@ -9,6 +9,7 @@ import { ThemesScreen } from "../screens/themes/ThemesScreen";
 import { ViewErrorBoundary } from "../windows/ViewErrorBoundary";
 import { useDisplayStartup, useMenuEvents, useQuitGuard, useStartupWork } from "./consoleEffects";
 import { frameSources } from "./frameSources";
+import { startLiveServices } from "./liveServices";
 import { setShortcutTargets, useGlobalShortcuts } from "./keyHandler";
 import { NavRail } from "./NavRail";
 import { navStore, type ViewId } from "./navStore";
@@ -41,7 +42,7 @@ function MainArea() {
   );
 }
 
-// The key handler acts on the console's current view; the live store joins it as it lands.
+// The key handler acts on the console's current view and on the live store.
 setShortcutTargets({ view: () => navStore.getState().view });
 connectServiceSources();
 
@@ -49,6 +50,8 @@ export function LiveMasterConsole() {
   const onAir = frameSources((state) => state.onAir);
   const black = frameSources((state) => state.live.black);
   useGlobalShortcuts();
+  // The publisher and the live timers run for the console's whole life, whichever view shows.
+  useEffect(() => startLiveServices(), []);
   useDisplayStartup();
   useMenuEvents();
   useQuitGuard();

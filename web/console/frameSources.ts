@@ -1,5 +1,5 @@
-// What the frame reads of the open service and of the live state. The services and live modules
-// fill this store as they land; until then no service is open and nothing is live.
+// What the console frame (title bar, footer, quit guard) reads of the open service and of the
+// live state; serviceSources fills it from the service and live stores.
 import { create } from "zustand";
 
 export type SaveStatus = "idle" | "dirty" | "saving" | "saved" | "error";

@@ -55,13 +55,19 @@ describe("handleGlobalKey", () => {
     expect(live.toggleBlack).toHaveBeenCalled();
   });
 
-  it("leaves fields alone except for Escape", () => {
+  it("leaves fields alone, Escape included, and leaves an Escape to the dialog it closes", () => {
     const { on, live } = targets("live");
     const input = document.createElement("input");
     expect(press(on, "b", {}, input).defaultPrevented).toBe(false);
     expect(live.toggleBlack).not.toHaveBeenCalled();
-    press(on, "Escape", {}, input);
-    expect(live.clearAll).toHaveBeenCalled();
+    expect(press(on, "Escape", {}, input).defaultPrevented).toBe(false);
+    const handled = new KeyboardEvent("keydown", { key: "Escape", cancelable: true });
+    handled.preventDefault();
+    handleGlobalKey(handled, on);
+    handleGlobalKey(new KeyboardEvent("keydown", { key: "Escape", cancelable: true }), on, true);
+    expect(live.clearAll).not.toHaveBeenCalled();
+    press(on, "Escape");
+    expect(live.clearAll).toHaveBeenCalledTimes(1);
   });
 
   it("owns undo and redo in the live and services views only", () => {

@@ -56,10 +56,19 @@ const runAction: Record<ShortcutActionId, (live: LiveActions) => void> = {
 
 const FIELD_TAGS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
 
-export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targets): void {
+const MODAL_SELECTOR = '[aria-modal="true"], dialog[open]';
+
+export function modalOpen(): boolean {
+  return document.querySelector(MODAL_SELECTOR) !== null;
+}
+
+// `dialogOpen`: a modal dialog was open when the key went down. Its own Escape handler may already
+// have closed it by the time the key reaches this handler; that Escape belongs to the dialog.
+export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targets, dialogOpen = false): void {
   const target = event.target as { tagName?: string } | null;
   const inField = FIELD_TAGS.has(target?.tagName ?? "");
   const view = on.view();
+  if (event.defaultPrevented) return;
 
   if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "z" && !inField && (view === "live" || view === "services")) {
     event.preventDefault();
@@ -68,7 +77,9 @@ export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targ
     else service?.undo();
     return;
   }
-  if (inField && event.key !== "Escape") return;
+  // Typing never drives the output: Escape in a search field clears the field, not the screens.
+  if (inField) return;
+  if (event.key === "Escape" && dialogOpen) return;
 
   const combo = comboFromEvent(event);
   if (!combo) return;
@@ -82,8 +93,16 @@ export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targ
 
 export function useGlobalShortcuts(): void {
   useEffect(() => {
-    const listener = (event: KeyboardEvent) => handleGlobalKey(event);
+    const withDialog = new WeakSet<KeyboardEvent>();
+    const early = (event: KeyboardEvent) => {
+      if (modalOpen()) withDialog.add(event);
+    };
+    const listener = (event: KeyboardEvent) => handleGlobalKey(event, targets, withDialog.has(event));
+    window.addEventListener("keydown", early, true);
     window.addEventListener("keydown", listener);
-    return () => window.removeEventListener("keydown", listener);
+    return () => {
+      window.removeEventListener("keydown", early, true);
+      window.removeEventListener("keydown", listener);
+    };
   }, []);
 }

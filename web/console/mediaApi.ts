@@ -100,7 +100,8 @@ export const mediaRowsStore = create<MediaRowsState>()((set, get) => ({
   version: 0,
   refresh: async () => {
     const rows = await mediaApi.list({});
-    set((state) => ({ rows, version: state.version + 1 }));
+    // An answer that is not a list leaves the rows as they were.
+    set((state) => ({ rows: Array.isArray(rows) ? rows : state.rows, version: state.version + 1 }));
   },
   load: () => get().refresh(),
 }));

@@ -1,5 +1,5 @@
 // A frame on a canvas: the same component in every output window and console preview.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, type ReactNode } from "react";
 import type { Frame } from "./frame";
 import { FrameCanvasLoop } from "./frameCanvasLoop";
 
@@ -9,9 +9,11 @@ export interface FrameCanvasProps {
   transitionMs?: number;
   className?: string;
   label?: string;
+  // Fallback content inside the canvas element, read by assistive technology.
+  children?: ReactNode;
 }
 
-export function FrameCanvas({ frame, transitionMs = 0, className = "", label }: FrameCanvasProps) {
+export function FrameCanvas({ frame, transitionMs = 0, className = "", label, children }: FrameCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const loopRef = useRef<FrameCanvasLoop | null>(null);
   const latest = useRef({ frame, transitionMs });
@@ -34,10 +36,15 @@ export function FrameCanvas({ frame, transitionMs = 0, className = "", label }: 
     };
   }, []);
 
-  // A change of the transition time alone restarts nothing.
-  useEffect(() => {
+  // A change of the transition time alone restarts nothing. The frame reaches the loop in the
+  // same commit, so it is painted at the very next animation frame.
+  useLayoutEffect(() => {
     loopRef.current?.show(frame, latest.current.transitionMs);
   }, [frame]);
 
-  return <canvas ref={canvasRef} role="img" aria-label={label} className={`block aspect-video w-full bg-black ${className}`} />;
+  return (
+    <canvas ref={canvasRef} role="img" aria-label={label} className={`block aspect-video w-full bg-black ${className}`}>
+      {children}
+    </canvas>
+  );
 }

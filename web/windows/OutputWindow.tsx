@@ -1,5 +1,6 @@
 // The output window: the live picture, full screen, from the frames the console broadcasts.
 import { Component, useEffect, useState, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { emit, listen } from "../shell";
 import { blackFrame, LIVE_FRAME_EVENT, OUTPUT_READY_EVENT, readFrameMessage, type FrameMessage } from "../renderer/frame";
 import { FrameCanvas } from "../renderer/FrameCanvas";
@@ -16,7 +17,8 @@ export function OutputWindow() {
     let stop: (() => void) | null = null;
     listen<unknown>(LIVE_FRAME_EVENT, (event) => {
       const next = readFrameMessage(event.payload);
-      if (next) setMessage(next);
+      // Rendered at once, so the canvas has the frame for its very next animation frame.
+      if (next) flushSync(() => setMessage(next));
     })
       .then((unlisten) => {
         if (!mounted) {

@@ -1,29 +1,38 @@
 import { cleanup, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { ResolvedItem } from "../../console/itemResolver";
-import { liveStore } from "../../console/liveStore";
+import { initialLiveData, liveStore } from "../../console/liveStore";
 import { SlideGrid } from "./SlideGrid";
 
-function show(item: ResolvedItem) {
-  liveStore.setState({ items: [item], selectedItemId: item.id, preview: null });
-  render(<SlideGrid />);
+const song: ResolvedItem = {
+  id: "a",
+  kind: "song",
+  title: "Cristo vive",
+  subtitle: "Marcos Witt",
+  slides: [
+    { id: "s0", kind: "verse", label: "Estrofa 1", lines: ["Uno", "Dos"] },
+    { id: "s1", kind: "chorus", label: "Coro", lines: ["Aleluya"] },
+  ],
+};
+
+function show(item: ResolvedItem | null) {
+  liveStore.getState().syncItems(item ? [item] : [], { reset: true });
+  render(<SlideGrid item={item} />);
 }
 
+const card = (name: string) => screen.getByRole("button", { name });
+
 describe("SlideGrid", () => {
+  beforeEach(() => liveStore.setState(initialLiveData()));
   afterEach(cleanup);
 
-  it("shows the selected item's slides by label and joined lines, with its note", () => {
-    show({
-      id: "a",
-      kind: "song",
-      title: "Cristo vive",
-      subtitle: "Marcos Witt",
-      notes: "Todos de pie",
-      slides: [{ id: "s0", kind: "verse", label: "Estrofa 1", lines: ["Uno", "Dos"] }],
-    });
+  it("shows the item's slides by label and joined lines, with the click hints", () => {
+    show(song);
     expect(screen.getByRole("heading", { name: "Cristo vive" })).toBeInTheDocument();
+    expect(screen.getByText("Marcos Witt")).toBeInTheDocument();
     expect(screen.getByText("Uno / Dos")).toBeInTheDocument();
-    expect(screen.getByText("Nota:").parentElement).toHaveTextContent("Nota: Todos de pie");
+    expect(card("Coro (2)")).toHaveTextContent("Coro2");
   });
 
   it.each([
@@ -32,5 +41,28 @@ describe("SlideGrid", () => {
   ])("an item without slides shows %j", (extra, text) => {
     show({ id: "h", kind: "header", title: "Alabanza", slides: [], ...extra });
     expect(screen.getByText(text)).toBeInTheDocument();
+  });
+
+  it("without an item shows the placeholder", () => {
+    show(null);
+    expect(screen.getByText("Selecciona un elemento del servicio o busca una canción (Ctrl K)")).toBeInTheDocument();
+  });
+
+  it("cues on a click, puts live on a double click, and marks live over preview", async () => {
+    show(song);
+    expect(card("Estrofa 1 (1)")).toHaveAttribute("data-state", "preview");
+    await userEvent.click(card("Coro (2)"));
+    expect(liveStore.getState().preview).toEqual({ itemId: "a", index: 1 });
+    expect(card("Coro (2)")).toHaveClass("border-tally-preview");
+    await userEvent.dblClick(card("Estrofa 1 (1)"));
+    expect(liveStore.getState().live).toEqual({ itemId: "a", index: 0 });
+    expect(card("Estrofa 1 (1)")).toHaveTextContent("Live");
+    // Live and preview on one slide: red wins.
+    liveStore.getState().cue({ itemId: "a", index: 0 });
+    await screen.findByRole("button", { name: "Estrofa 1 (1)" });
+    expect(card("Estrofa 1 (1)")).toHaveClass("border-tally-live");
+    // The marks follow the positions while the text is cleared.
+    liveStore.getState().clearLayer("text");
+    expect(card("Estrofa 1 (1)")).toHaveAttribute("data-state", "live");
   });
 });

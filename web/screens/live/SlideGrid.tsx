@@ -1,47 +1,84 @@
-// The selected item's slides; the one in preview is framed green.
+// The slide cards of one item: a click cues a slide in preview, a double click puts it live.
+import type { ResolvedItem } from "../../console/itemResolver";
 import { liveStore } from "../../console/liveStore";
 
-const slideTone: Record<string, string> = {
-  verse: "border-l-sky-400",
-  pre_chorus: "border-l-teal-400",
-  chorus: "border-l-orl-gold",
-  bridge: "border-l-violet-400",
-  scripture: "border-l-amber-300",
-  announcement: "border-l-emerald-400",
-  countdown: "border-l-teal-400",
+export const slideKindColors: Record<string, string> = {
+  verse: "bg-sky-400",
+  pre_chorus: "bg-teal-400",
+  chorus: "bg-orl-gold",
+  bridge: "bg-violet-400",
+  tag: "bg-pink-400",
+  intro: "bg-zinc-400",
+  ending: "bg-zinc-500",
+  other: "bg-zinc-600",
+  scripture: "bg-amber-300",
+  text: "bg-zinc-400",
+  image: "bg-sky-400",
+  video: "bg-violet-400",
+  countdown: "bg-teal-400",
+  logo: "bg-pink-400",
+  blank: "bg-zinc-600",
+  announcement: "bg-emerald-400",
 };
 
-export function SlideGrid() {
-  const item = liveStore((state) => state.items.find((candidate) => candidate.id === state.selectedItemId));
-  const preview = liveStore((state) => state.preview);
-  if (!item) return null;
+function cardBorder(live: boolean, cued: boolean): string {
+  if (live) return "border-tally-live";
+  return cued ? "border-tally-preview" : "border-white/10 hover:border-orl-gold/50";
+}
+
+function Placeholder() {
   return (
-    <section aria-label="Diapositivas" className="flex min-h-0 flex-col gap-3 p-4">
-      <header>
-        <h2 className="text-base font-semibold text-zinc-100">{item.title}</h2>
-        {item.subtitle && <p className="text-xs text-zinc-500">{item.subtitle}</p>}
-        {item.notes && (
-          <p className="mt-1 text-xs text-orl-gold">
-            <strong>Nota:</strong> {item.notes}
-          </p>
-        )}
+    <p className="m-4 rounded-lg border border-dashed border-white/10 p-6 text-center text-sm text-zinc-500">
+      Selecciona un elemento del servicio o busca una canción (Ctrl K)
+    </p>
+  );
+}
+
+export function SlideGrid({ item }: { item: ResolvedItem | null }) {
+  const preview = liveStore((state) => state.preview);
+  const live = liveStore((state) => state.live);
+  if (!item) return <Placeholder />;
+  const at = (position: typeof preview, index: number) => position?.itemId === item.id && position.index === index;
+  return (
+    <section aria-label="Diapositivas" className="flex min-h-0 flex-col gap-3">
+      <header className="flex items-end gap-3">
+        <div className="min-w-0">
+          <h2 className="truncate text-base font-semibold text-zinc-100">{item.title}</h2>
+          {item.subtitle && <p className="truncate text-xs text-zinc-500">{item.subtitle}</p>}
+        </div>
+        <p className="ml-auto shrink-0 text-[10px] text-zinc-500">
+          Clic: <span className="text-tally-preview">Preview</span> · Doble clic: <span className="text-tally-live">Live</span>
+        </p>
       </header>
       {item.slides.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-white/10 p-4 text-sm text-zinc-500">{item.warning ?? "Este elemento no tiene diapositivas."}</p>
+        <p className="rounded-lg border border-dashed border-amber-400/30 p-4 text-sm text-amber-400">{item.warning ?? "Este elemento no tiene diapositivas."}</p>
       ) : (
-        <ol className="grid grid-cols-[repeat(auto-fill,minmax(11rem,1fr))] gap-2 overflow-y-auto">
+        <ol className="grid grid-cols-[repeat(auto-fill,minmax(200px,1fr))] gap-2 overflow-y-auto">
           {item.slides.map((slide, index) => {
-            const cued = preview?.itemId === item.id && preview.index === index;
+            const isLive = at(live, index);
+            const position = { itemId: item.id, index };
             return (
               <li key={slide.id}>
-                <div
-                  className={`h-24 w-full overflow-hidden rounded-lg border border-l-4 bg-white/[0.03] p-2 text-left ${slideTone[slide.kind] ?? "border-l-zinc-500"} ${
-                    cued ? "border-tally-preview" : "border-white/10"
-                  }`}
+                <button
+                  type="button"
+                  aria-label={`${slide.label} (${index + 1})`}
+                  data-state={isLive ? "live" : at(preview, index) ? "preview" : undefined}
+                  onClick={() => liveStore.getState().cue(position)}
+                  onDoubleClick={() => liveStore.getState().goLive(position)}
+                  className={`block w-full overflow-hidden rounded-lg border-2 text-left transition ${cardBorder(isLive, at(preview, index))}`}
                 >
-                  <span className="block text-[10px] font-bold uppercase tracking-wide text-zinc-500">{slide.label}</span>
-                  <span className="mt-1 line-clamp-3 block text-xs text-zinc-200">{slide.lines.join(" / ")}</span>
-                </div>
+                  <span className="relative block aspect-video bg-gradient-to-br from-zinc-900 to-black p-2">
+                    <span className="line-clamp-4 text-[11px] font-bold leading-snug text-zinc-200">{slide.lines.join(" / ")}</span>
+                    {isLive && (
+                      <span className="absolute right-1.5 top-1.5 rounded bg-tally-live px-1.5 py-px text-[9px] font-bold uppercase text-[#fff]">Live</span>
+                    )}
+                  </span>
+                  <span className="flex items-center gap-2 bg-white/[0.03] px-2 py-1">
+                    <span className={`h-3 w-1 shrink-0 rounded-full ${slideKindColors[slide.kind] ?? "bg-zinc-600"}`} />
+                    <span className="min-w-0 flex-1 truncate text-[11px] text-zinc-300">{slide.label}</span>
+                    <span className="font-mono text-[10px] text-zinc-500">{index + 1}</span>
+                  </span>
+                </button>
               </li>
             );
           })}

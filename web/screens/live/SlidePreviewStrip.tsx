@@ -1,6 +1,10 @@
-// A small preview of a list of slides with one numbered button per slide. The slide is drawn as
-// plain text on the dark stage until the canvas renderer takes over the drawing.
+// A small preview of one slide with numbered buttons for every slide; the song editor and the
+// passage panel show their slides with it. It draws with the default theme only.
+import { useMemo } from "react";
 import type { Slide } from "../../console/itemResolver";
+import { liveStore } from "../../console/liveStore";
+import { baseFrame, defaultTheme, type Frame } from "../../renderer/frame";
+import { FrameCanvas } from "../../renderer/FrameCanvas";
 
 interface Props {
   slides: Slide[];
@@ -8,52 +12,50 @@ interface Props {
   onIndex(index: number): void;
 }
 
-// The stage keeps projector colours in both console palettes.
-const stage = { background: "#000", color: "#fff" };
-
 export function SlidePreviewStrip({ slides, index, onIndex }: Props) {
-  if (slides.length === 0) {
-    return (
-      <div className="grid aspect-video place-items-center rounded-lg border border-dashed border-white/10 p-4 text-center text-xs text-zinc-500">
-        Escribe la letra para ver las diapositivas.
-      </div>
-    );
-  }
-  const at = Math.min(index, slides.length - 1);
-  const slide = slides[at];
+  const theme = liveStore((state) => state.themes[state.defaultThemeId] ?? defaultTheme);
+  const branding = liveStore((state) => state.branding);
+  const shown = slides.length > 0 ? slides[Math.min(index, slides.length - 1)] : null;
+  const frame = useMemo<Frame>(() => {
+    const frame = baseFrame(theme, branding);
+    if (!shown) return frame;
+    frame.text = { slideId: shown.id, lines: shown.lines };
+    if (shown.reference) frame.text.reference = shown.reference;
+    frame.announcement = shown.announcement ?? null;
+    return frame;
+  }, [theme, branding, shown]);
   return (
-    <div className="space-y-2">
-      <div
-        role="img"
-        aria-label="Vista previa"
-        className="grid aspect-video place-items-center overflow-hidden rounded-lg border border-white/10 px-6 text-center"
-        style={stage}
-      >
-        <div className="space-y-1 text-[15px] font-semibold leading-snug">
-          {slide.lines.map((line, n) => (
-            <p key={n}>{line}</p>
-          ))}
-        </div>
+    <div className="flex flex-col gap-2">
+      <div className="overflow-hidden rounded-lg border border-tally-preview/40">
+        <FrameCanvas frame={frame} transitionMs={0} label="Vista previa">
+          {shown?.lines.map((line, n) => <p key={n}>{line}</p>)}
+        </FrameCanvas>
       </div>
-      <div className="flex flex-wrap gap-1">
-        {slides.map((candidate, n) => (
-          <button
-            key={candidate.id}
-            type="button"
-            title={candidate.label}
-            aria-pressed={n === at}
-            className={`min-w-7 rounded px-1.5 py-0.5 font-mono text-[11px] ${
-              n === at ? "bg-orl-gold text-orl-ink" : "border border-white/10 text-zinc-400 hover:text-zinc-100"
-            }`}
-            onClick={() => onIndex(n)}
-          >
-            {n + 1}
-          </button>
-        ))}
-      </div>
-      <p className="text-[11px] text-zinc-500">
-        {slides.length} diapositivas · mostrando «{slide.label}»
-      </p>
+      {!shown ? (
+        <p className="text-xs text-zinc-500">Escribe la letra para ver las diapositivas.</p>
+      ) : (
+        <>
+          <div className="flex flex-wrap gap-1">
+            {slides.map((slide, i) => (
+              <button
+                key={slide.id}
+                type="button"
+                title={slide.label}
+                aria-pressed={i === index}
+                onClick={() => onIndex(i)}
+                className={`h-6 min-w-6 rounded px-1.5 font-mono text-[10px] ${
+                  i === index ? "bg-orl-gold text-orl-ink" : "border border-white/10 text-zinc-400 hover:border-orl-gold/50"
+                }`}
+              >
+                {i + 1}
+              </button>
+            ))}
+          </div>
+          <p className="text-[11px] text-zinc-500">
+            {slides.length} diapositivas · mostrando «{shown.label}»
+          </p>
+        </>
+      )}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { liveBackgroundStore } from "../../console/liveBackground";
+import { liveStore } from "../../console/liveStore";
 import { fileUrl, mediaApi, type MediaFolder, type MediaRecord, type MediaUsage } from "../../console/mediaApi";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
@@ -69,7 +69,7 @@ export function MediaDetailPanel({ row, folders, onChanged, onDeleted, onNotice 
       onNotice({ tone: "error", text: errorMessage(error) });
     }
   };
-  const useAsBackground = () => liveBackgroundStore.getState().setBackground({ kind: row.kind, src: fileUrl(row), fit: "cover" });
+  const useAsBackground = () => liveStore.getState().setBackground({ kind: row.kind, src: fileUrl(row), fit: "cover" });
   const remove = async () => {
     try {
       const sure = await askDialog(deleteQuestion(row, usage), { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });

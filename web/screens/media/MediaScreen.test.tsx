@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { liveBackgroundStore } from "../../console/liveBackground";
+import { initialLiveData, liveStore } from "../../console/liveStore";
 import { mediaRowsStore, type MediaFolder, type MediaRecord } from "../../console/mediaApi";
 import { MediaScreen } from "./MediaScreen";
 
@@ -42,7 +42,7 @@ beforeEach(() => {
   folders = [{ id: 5, name: "Navidad 2024", count: 1 }];
   progress = null;
   mediaRowsStore.setState({ rows: [], version: 0 });
-  liveBackgroundStore.setState({ background: null });
+  liveStore.setState(initialLiveData());
   dialogs.openDialog.mockReset();
   dialogs.askDialog.mockReset();
   ipc.invokeCommand.mockReset();
@@ -195,7 +195,7 @@ describe("MediaScreen", () => {
     expect(sent("update_media")).toEqual([["update_media", { id: 1, change: { name: " Fondo ", folderId: 5, tags: ["Navidad", "cálido"] } }]]);
 
     fireEvent.click(within(panel).getByRole("button", { name: "Usar de fondo ahora" }));
-    expect(liveBackgroundStore.getState().background).toEqual({ kind: "image", src: "asset://localhost/%2Fdatos%2Fmedia%2F1.png", fit: "cover" });
+    expect(liveStore.getState().layers.background).toEqual({ kind: "image", src: "asset://localhost/%2Fdatos%2Fmedia%2F1.png", fit: "cover" });
     expect(sent("set_background")).toHaveLength(0);
 
     dialogs.askDialog.mockResolvedValue(true);
