@@ -5,9 +5,10 @@
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, windowsByKind } from "./program.mjs";
+import { exitCode, inPage, root } from "./program.mjs";
+import { NAVIGATION, browser, call, driver, launch, openDriver, reportFile, windows } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-bibles-import.json");
+const reportPath = reportFile("bibles-import");
 // The folder the build was configured with, else the one beside the checkout.
 function testdataDir() {
   if (process.env.ORLENTA_TESTDATA_DIR) return process.env.ORLENTA_TESTDATA_DIR;
@@ -18,24 +19,10 @@ function testdataDir() {
 const testdata = testdataDir();
 const rv1909 = path.join(testdata, "bibles-full/rv1909.zefania.zip");
 
-let driver;
-let browser;
-let windows = {};
-
 async function start() {
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
+  await launch();
   await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
-}
-
-async function call(command, args) {
-  const answer = await inPage(browser, (shell, c, a) => shell.invoke(c, a), command, args);
-  if (!answer.ok) throw new Error(`${command}: ${answer.message}`);
-  return answer.value;
+  await waitFor(() => browser.execute((selector) => !!document.querySelector(selector), NAVIGATION), "the console");
 }
 
 async function importBible(meta) {
@@ -51,10 +38,6 @@ async function importBible(meta) {
   );
   if (!answer.ok) throw new Error(`import_bible: ${answer.message}`);
   return answer.value;
-}
-
-async function before() {
-  driver = await startDriver();
 }
 
 async function after() {
@@ -97,4 +80,4 @@ test("importing the same code again replaces the translation", async () => {
   if (words.hits.length === 0) throw new Error("word search found nothing");
 });
 
-await runAll(reportPath, { before, after, file: "tests/e2e/bibles-import.e2e.mjs" });
+await runAll(reportPath, { before: openDriver, after, file: "tests/e2e/bibles-import.e2e.mjs" });
