@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "bench_support.hpp"
+
 #include "db/bible_repo.hpp"
 #include "db/database.hpp"
 #include "services/bible_import.hpp"
@@ -21,6 +23,8 @@
 
 namespace orlenta {
 namespace {
+
+using bench::timed;
 
 struct Library {
     db::Connection main;
@@ -83,19 +87,6 @@ Library* library(int translations) {
     (void)lib.main.exec("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
     lib.read = std::move(*db::open_read_connection(path));
     return &libraries.by_count.emplace(translations, std::move(lib)).first->second;
-}
-
-template <class Work>
-void timed(benchmark::State& state, Work&& work) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.95)) - 1)];
-    state.counters["p50_ms"] = ms[ms.size() / 2];
 }
 
 std::size_t result_size(const db::DbResult<bible::BibleSearchResult>& result) {
@@ -169,8 +160,7 @@ void BM_ImportBible(benchmark::State& state) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    std::sort(ms.begin(), ms.end());
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.95)) - 1)];
+    state.counters["p95_ms"] = bench::p95_ms(ms);
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["verses"] = static_cast<double>(verses);
 }

@@ -13,6 +13,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
+#include "bench_support.hpp"
+
 #include "core/app_state.hpp"
 #include "db/database.hpp"
 #include "db/media_repo.hpp"
@@ -21,24 +23,11 @@
 namespace orlenta {
 namespace {
 
+using bench::peak_rss_mib;
+using bench::scratch_dir;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path scratch_dir(const char* name) {
-    auto dir = fs::temp_directory_path() / ("orlenta-bench-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Peak resident memory of the process so far, in MiB.
-double peak_rss_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 double percentile(std::vector<double> samples, double p) {
     if (samples.empty()) return 0;

@@ -13,6 +13,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
+#include "bench_support.hpp"
+
 #include "core/app_state.hpp"
 #include "db/database.hpp"
 #include "db/service_repo.hpp"
@@ -23,23 +25,11 @@
 namespace orlenta {
 namespace {
 
+using bench::peak_rss_mib;
+using bench::scratch_dir;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path scratch_dir(const char* name) {
-    auto dir = fs::temp_directory_path() / ("orlenta-bench-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-double peak_rss_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 

@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench_support.hpp"
+
 #include "base/uuid.hpp"
 #include "db/database.hpp"
 #include "db/migrations.hpp"
@@ -16,14 +18,9 @@
 namespace orlenta {
 namespace {
 
-namespace fs = std::filesystem;
+using bench::scratch_dir;
 
-fs::path scratch_dir(const char* name) {
-    auto dir = fs::temp_directory_path() / ("orlenta-bench-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+namespace fs = std::filesystem;
 
 std::vector<service_items::ItemRecord> large_service(int count) {
     std::vector<service_items::ItemRecord> items;

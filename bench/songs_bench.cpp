@@ -12,12 +12,16 @@
 
 #include <unistd.h>
 
+#include "bench_support.hpp"
+
 #include "db/database.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
 
 namespace orlenta {
 namespace {
+
+using bench::timed;
 
 // Common words of Spanish worship songs first, so that a Zipf draw favours them.
 const std::vector<std::string> kCommonWords = {
@@ -115,20 +119,6 @@ Library& library(int songs) {
     (void)lib.main.exec("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
     lib.read = std::move(*db::open_read_connection(lib.path));
     return libraries.by_size.emplace(songs, std::move(lib)).first->second;
-}
-
-// Runs `work` once per iteration and reports the 95th percentile.
-template <class Work>
-void timed(benchmark::State& state, Work&& work) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.95)) - 1)];
-    state.counters["p50_ms"] = ms[ms.size() / 2];
 }
 
 const char* kQueries[] = {"a", "gr", "cri", "gracia", "cristo rey"};

@@ -1,5 +1,7 @@
 #include "db/verse_rank.hpp"
 
+#include "db/bm25.hpp"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -12,10 +14,9 @@
 namespace orlenta::verse_rank {
 namespace {
 
-// The constants and the formula of SQLite's bm25(), operation for operation, so that the
-// scores are the same doubles.
-constexpr double k1 = 1.2;
-constexpr double b = 0.75;
+// The formula of SQLite's bm25(), operation for operation, so that the scores are the same doubles.
+using bm25::b;
+using bm25::k1;
 
 // Row lengths by rowid, for one connection. Valid while neither this connection nor another
 // one has changed the database since it was read.
@@ -31,11 +32,6 @@ struct RankState {
     double avgdl = 0;
     const std::vector<std::uint32_t>* lengths = nullptr;
 };
-
-int count_hit(const Fts5ExtensionApi*, Fts5Context*, void* user) {
-    ++*static_cast<sqlite3_int64*>(user);
-    return SQLITE_OK;
-}
 
 std::uint64_t read_varint(const unsigned char* p, int size) {
     std::uint64_t value = 0;
@@ -91,24 +87,9 @@ int load_state(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* c
         return SQLITE_OK;
     }
     auto owned = std::make_unique<RankState>();
-    int phrases = api->xPhraseCount(fts);
-    owned->idf.resize(static_cast<std::size_t>(phrases));
-    owned->freq.resize(static_cast<std::size_t>(phrases));
-    sqlite3_int64 rows = 0;
-    sqlite3_int64 tokens = 0;
-    int rc = api->xRowCount(fts, &rows);
-    if (rc == SQLITE_OK) rc = api->xColumnTotalSize(fts, -1, &tokens);
-    if (rc == SQLITE_OK) owned->avgdl = (double)tokens / (double)rows;
-    for (int i = 0; rc == SQLITE_OK && i < phrases; ++i) {
-        sqlite3_int64 hits = 0;
-        rc = api->xQueryPhrase(fts, i, &hits, count_hit);
-        if (rc == SQLITE_OK) {
-            double idf = std::log((rows - hits + 0.5) / (hits + 0.5));
-            if (idf <= 0.0) idf = 1e-6;
-            owned->idf[static_cast<std::size_t>(i)] = idf;
-        }
-    }
+    int rc = bm25::query_stats(api, fts, owned->idf, owned->avgdl);
     if (rc != SQLITE_OK) return rc;
+    owned->freq.resize(owned->idf.size());
     auto* cache = static_cast<LengthCache*>(api->xUserData(fts));
     if (cache && refresh(sqlite3_context_db_handle(ctx), *cache)) owned->lengths = &cache->lengths;
     auto* state = owned.release();

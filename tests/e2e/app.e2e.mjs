@@ -3,11 +3,10 @@
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { inPage, tmp, windowsByKind } from "./program.mjs";
+import { browser, clickButton, closeAll, closeButton, launch as start, openDriver, quit as quitBy, reportFile, shot, windows } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-app.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("app");
 
 const STAGES = [
   "Preparando espacio de trabajo…",
@@ -18,14 +17,6 @@ const STAGES = [
   "Listo · 1 pantalla detectada",
 ];
 
-let driver;
-let browser;
-let windows = {};
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
 // Whether the main window is on the screen (boot shows it once it has succeeded): its page is
 // hidden while the window is.
 async function mainWindowVisible() {
@@ -33,21 +24,14 @@ async function mainWindowVisible() {
   return browser.execute(() => document.visibilityState === "visible");
 }
 
-async function start(env = {}) {
-  // A test that failed half-way leaves its program running: end it with its session.
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port, env);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-}
-
 // Waits until boot has shown the console, then works in the main window.
 async function toConsole() {
   await waitFor(mainWindowVisible, "the main window on screen", 20000);
   await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
 }
+
+// Quits as a person would: the title bar's "Cerrar", which goes through the console's quit guard.
+const quit = () => quitBy(closeButton('button[aria-label="Cerrar"]'));
 
 // Clicks an element whose click may close its window (boot closes the splash, quitting ends the
 // program) before the click command has answered: what follows checks the outcome.
@@ -57,27 +41,10 @@ async function clickClosing(selector) {
   await element.click().catch(() => {});
 }
 
-// Quits as a person would: the title bar's "Cerrar", which goes through the console's quit guard.
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  await clickClosing('button[aria-label="Cerrar"]');
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
-
-// Presses a button by its text inside the element that `within` selects.
-async function press(within, text) {
-  const button = await (await browser.$(within)).$(`button=${text}`);
-  await button.waitForClickable({ timeout: 5000 });
-  await button.click();
-}
-
 async function openSettings(page) {
   await browser.switchToWindow(windows.main);
-  await press('nav[aria-label="Navegación principal"]', "Ajustes");
-  await press('nav[aria-label="Secciones de ajustes"]', page);
+  await clickButton("Ajustes", 'nav[aria-label="Navegación principal"]');
+  await clickButton(page, 'nav[aria-label="Secciones de ajustes"]');
 }
 
 function splashState() {
@@ -91,15 +58,6 @@ function splashState() {
       buttons: Array.from(document.querySelectorAll("button")).map((b) => b.textContent),
     };
   });
-}
-
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
 }
 
 // ---- First start of a new library ----
@@ -273,5 +231,5 @@ test("a damaged library shows the red failure state with the recovery actions", 
   expectEqual(await quit(), "0", "exit code");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/app.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/app.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -5,44 +5,15 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { exitCode, inPage, tmp } from "./program.mjs";
+import { browser, clickButton, closeAll, endSession, launch as start, openDriver, reportFile, screenshots, shot, toConsole, windows } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-backups.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("backups");
 
-let driver;
-let browser;
-let windows = {};
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `backups-${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
+screenshots({ prefix: "backups-" });
 
 function homeEnv(home) {
   return { XDG_DATA_HOME: path.join(home, "data"), XDG_STATE_HOME: path.join(home, "state") };
-}
-
-async function start(env) {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port, env);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-}
-
-async function toConsole() {
-  await waitFor(async () => {
-    await browser.switchToWindow(windows.main);
-    return browser.execute(() => document.visibilityState === "visible" && !!document.querySelector('nav[aria-label="Navegación principal"]'));
-  }, "the console", 20000);
-}
-
-async function press(within, text) {
-  const button = await (await browser.$(within)).$(`button=${text}`);
-  await button.waitForClickable({ timeout: 5000 });
-  await button.click();
 }
 
 // Answers a native dialog by its title: focus it, then send the keys.
@@ -94,15 +65,6 @@ function relaunchedProgram() {
   return null;
 }
 
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
-}
-
 test("a backup is created, chosen with its manifest and restored at the next start", async () => {
   const home = path.join(tmp, "restore");
   const library = path.join(home, "data/com.tamrisk.orlenta");
@@ -112,9 +74,9 @@ test("a backup is created, chosen with its manifest and restored at the next sta
   await toConsole();
   await saveSong("Antes del respaldo");
 
-  await press('nav[aria-label="Navegación principal"]', "Ajustes");
-  await press('nav[aria-label="Secciones de ajustes"]', "Respaldos");
-  await press("main", "Crear respaldo…");
+  await clickButton("Ajustes", 'nav[aria-label="Navegación principal"]');
+  await clickButton("Respaldos", 'nav[aria-label="Secciones de ajustes"]');
+  await clickButton("Crear respaldo…", "main");
   keysToDialog("Guardar respaldo", "ctrl+a", { type: backupFile }, "Return");
   const created = await waitFor(pageNotice, "the backup's notice", 20000);
   if (!/^status: Respaldo creado: \d+ archivos, .+ sin comprimir\.$/.test(created)) throw new Error(`notice: ${created}`);
@@ -122,7 +84,7 @@ test("a backup is created, chosen with its manifest and restored at the next sta
   await shot("1-created");
 
   await saveSong("Después del respaldo");
-  await press("main", "Elegir respaldo…");
+  await clickButton("Elegir respaldo…", "main");
   keysToDialog("Elegir respaldo", { type: backupFile }, "Return");
   const summary = await waitFor(
     () => browser.execute(() => Array.from(document.querySelectorAll("main p")).map((p) => p.textContent).find((t) => t.startsWith("Respaldo del "))),
@@ -134,10 +96,9 @@ test("a backup is created, chosen with its manifest and restored at the next sta
   if (!/^Respaldo del .+ · Orlenta \d+\.\d+\.\d+\S* · 1 archivos$/.test(summary)) throw new Error(`summary: ${summary}`);
   await shot("2-chosen");
 
-  await press("main", "Restaurar y reiniciar");
+  await clickButton("Restaurar y reiniciar", "main");
   expectEqual(await exitCode(), "0", "exit code of the restarted program");
-  await browser.deleteSession().catch(() => {});
-  browser = null;
+  await endSession();
   // The new program applies the restore while it starts; then it is ended and opened again under WebDriver.
   await waitFor(() => existsSync(path.join(library, "pre-restore/orlenta.db")) && !existsSync(path.join(library, "restore-pending")),
     "the restore applied by the restarted program", 30000);
@@ -173,5 +134,5 @@ test("«Empezar de cero» sets the damaged library aside and starts empty", asyn
   await shot("4-fresh");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/backups.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/backups.e2e.mjs" });
 process.exit(ok ? 0 : 1);

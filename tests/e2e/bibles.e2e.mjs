@@ -5,58 +5,15 @@
 // and the translations dialog removes a translation after the native confirmation.
 // Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, here, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { here, inPage, tmp } from "./program.mjs";
+import { browser, button, closeAll, confirmNativeDialog, openDriver, openView, quit, reportFile, shot, start } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-bibles.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+const reportPath = reportFile("bibles");
 const testdata = "/work/shared/testdata/bibles-full";
 const library = path.join(tmp, "data/com.tamrisk.orlenta/orlenta.db");
-mkdirSync(shots, { recursive: true });
-
-let driver;
-let browser;
-let windows = {};
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-async function start() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
-}
-
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  const close = await browser.$('header button[aria-label="Cerrar"]');
-  await close.waitForClickable({ timeout: 5000 });
-  await close.click().catch(() => {});
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
-
-async function button(text, scope = browser) {
-  const found = await scope.$(`button=${text}`);
-  await found.waitForClickable({ timeout: 10000 });
-  return found;
-}
-
-async function openView(label) {
-  const nav = await browser.$('nav[aria-label="Navegación principal"]');
-  await (await nav.$(`button*=${label}`)).click();
-}
 
 // Chooses an option of a select by its value, as a person choosing from the list would.
 function choose(label, value) {
@@ -96,21 +53,8 @@ async function panelIs(check, what) {
   });
 }
 
-function confirmNativeDialog(title) {
-  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync", "key", "Return"], { timeout: 15000 });
-}
-
 const JOHN_3_16_ES = "Porque de tal manera amó Dios al mundo, que ha dado á su Hijo unigénito, para que todo aquel que en él cree, no se pierda, mas tenga vida eterna.";
 const JOHN_3_16_EN = "For God so loved the world, that he gave his only Son, so that everyone who believes in him may not be lost, but have eternal life.";
-
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
-}
 
 if (existsSync(testdata)) {
   test("with RV1909 installed, typing «Jn 3:16» selects the passage and the preview shows it", async () => {
@@ -184,5 +128,5 @@ if (existsSync(testdata)) {
   });
 }
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/bibles.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/bibles.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -2,55 +2,22 @@
 // from outside that lands in the church folder and is served back to the pages.
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import zlib from "node:zlib";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { inPage as inPageOf, openSession, root, startDriver, tmp } from "./program.mjs";
+import { tmp } from "./program.mjs";
+import { browser, closeAll, inCurrentPage as inPage, launch, openDriver, reportFile, windows } from "./console.mjs";
+import { pngHeader } from "./png.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-branding.json");
+const reportPath = reportFile("branding");
 const churchDir = path.join(tmp, "data/com.tamrisk.orlenta/church");
 
-let driver;
-let browser;
-let main;
-
-const inPage = (fn, ...args) => inPageOf(browser, fn, ...args);
 const invoke = (command, args = {}) => inPage((shell, c, a) => shell.invoke(c, a), command, args);
 
-// A PNG signature, its IHDR and an empty IDAT: the size without any pixel data.
-function pngHeader(width, height) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr), chunk("IDAT", Buffer.alloc(0)), chunk("IEND", Buffer.alloc(0))]);
-}
-
 async function before() {
-  driver = await startDriver();
-  browser = await openSession(driver.port);
-  main = await waitFor(async () => {
-    for (const handle of await browser.getWindowHandles()) {
-      await browser.switchToWindow(handle).catch(() => {});
-      if ((await browser.getUrl().catch(() => "")).includes("window=main")) return handle;
-    }
-    return null;
-  }, "the main window");
-  await browser.switchToWindow(main);
+  await openDriver();
+  await launch();
+  await browser.switchToWindow(windows.main);
   // Commands answer once boot has opened the library.
   await waitFor(async () => (await invoke("list_themes")).ok, "the library", 20000);
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  if (driver) driver.stop();
 }
 
 test("list_themes shows the three built-in themes with the classic one as default", async () => {
@@ -117,5 +84,5 @@ test("an SVG logo replaces the PNG and is served under the asset scope without s
   expectEqual(existsSync(logoPath), false, "file deleted");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/branding.e2e.mjs" });
+const ok = await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/branding.e2e.mjs" });
 process.exit(ok ? 0 : 1);

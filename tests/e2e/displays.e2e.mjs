@@ -5,19 +5,15 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { exitCode, windowsByKind } from "./program.mjs";
+import { browser, clickButton, closeAll, endSession, launch, openDriver, reportFile, shot, shots, windows } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-displays.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
+const reportPath = reportFile("displays");
 mkdirSync(shots, { recursive: true });
 
 const OUTPUT_TITLE = "Orlenta — Salida";
 const IDENTIFY_TITLE = "Orlenta — Identificar";
 const LOST = "La pantalla «DUMMY1» se desconectó: su salida se cerró. Si la vuelves a conectar y está marcada «Abrir al iniciar», se reabrirá sola.";
-
-let driver;
-let browser;
-let windows = {};
 
 function x11(command, ...args) {
   return execFileSync(command, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
@@ -70,16 +66,6 @@ async function onMonitor2(title, what) {
   }, what, 15000);
 }
 
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-async function press(within, text) {
-  const button = await (await browser.$(within)).$(`button=${text}`);
-  await button.waitForClickable({ timeout: 5000 });
-  await button.click();
-}
-
 function rows() {
   return browser.execute(() =>
     Array.from(document.querySelectorAll('[data-testid="display-row"]')).map((row) => ({
@@ -125,21 +111,12 @@ function screenRegion(name, { x, y, width, height }) {
 }
 
 async function before() {
-  driver = await startDriver();
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
+  await openDriver();
+  await launch();
   await browser.switchToWindow(windows.main);
   await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the console on screen", 20000);
-  await press('nav[aria-label="Navegación principal"]', "Ajustes");
-  await press('nav[aria-label="Secciones de ajustes"]', "Pantallas");
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
+  await clickButton("Ajustes", 'nav[aria-label="Navegación principal"]');
+  await clickButton("Pantallas", 'nav[aria-label="Secciones de ajustes"]');
 }
 
 test("the displays page lists the three monitors in order, the first one as Principal", async () => {
@@ -158,13 +135,13 @@ test("the displays page lists the three monitors in order, the first one as Prin
   );
   await shot("displays-page");
   // The title bar's quick menu lists the same monitors in the same order.
-  await press("header", "Salidas");
+  await clickButton("Salidas", "header");
   const items = await waitFor(async () => {
     const found = await browser.execute(() => Array.from(document.querySelectorAll('[role="menuitem"]')).map((item) => item.textContent));
     return found.length ? found : null;
   }, "the Salidas menu");
   expectEqual(items, ["DUMMY01920×1080", "DUMMY11920×1080", "DUMMY21920×1080"], "menu items");
-  await press("header", "Salidas");
+  await clickButton("Salidas", "header");
 });
 
 test("Abrir salida puts a full-screen black window on monitor 2, above the others", async () => {
@@ -286,9 +263,8 @@ test("the program survives twenty unplug and plug cycles with the output live", 
   await close.click().catch(() => {}); // the window may go before the click has answered
   expectEqual(await exitCode(20000), "0", "exit code");
   expectEqual(xWindows(OUTPUT_TITLE).length, 0, "output windows after quitting");
-  await browser.deleteSession().catch(() => {});
-  browser = null;
+  await endSession();
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/displays.e2e.mjs" });
+const ok = await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/displays.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -4,41 +4,25 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage as inPageOf, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { exitCode, tmp } from "./program.mjs";
+import {
+  browser,
+  closeAll,
+  endSession,
+  inCurrentPage as inPage,
+  launch as start,
+  openDriver,
+  quit as quitBy,
+  reportFile,
+  toConsole as toConsoleWhen,
+  windows,
+} from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-hardening.json");
+const reportPath = reportFile("hardening");
 const library = path.join(tmp, "data/com.tamrisk.orlenta");
 
-let driver;
-let browser;
-let windows = {};
-
-const inPage = (fn, ...args) => inPageOf(browser, fn, ...args);
-
-async function start(env = {}) {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port, env);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-}
-
-async function toConsole() {
-  await waitFor(async () => {
-    await browser.switchToWindow(windows.main);
-    return browser.execute(() => document.visibilityState === "visible" && !!window.__orlentaTest);
-  }, "the console", 20000);
-}
-
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  await inPage((shell) => shell.invoke("quit_app", {})).catch(() => {});
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
+const toConsole = () => toConsoleWhen(() => document.visibilityState === "visible" && !!window.__orlentaTest);
+const quit = () => quitBy(() => inPage((shell) => shell.invoke("quit_app", {})).catch(() => {}));
 
 async function countSongs() {
   const result = await inPage((shell) => shell.invoke("count_songs", {}));
@@ -56,15 +40,6 @@ async function splashFailure() {
   await browser.switchToWindow(windows.main);
   const shown = await browser.execute(() => document.visibilityState === "visible");
   return { text, shown };
-}
-
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
 }
 
 test("a deeply nested message is refused and the program goes on", async () => {
@@ -197,12 +172,11 @@ for (const [what, sql, text] of [
     const before = readFileSync(file);
     await start({ XDG_DATA_HOME: path.join(home, "data") });
     expectEqual(await splashFailure(), { text, shown: false }, "splash");
-    await browser.deleteSession().catch(() => {});
-    browser = null;
+    await endSession();
     await exitCode().catch(() => {});
     expectEqual(readFileSync(file).equals(before), true, "file unchanged");
   });
 }
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/hardening.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/hardening.e2e.mjs" });
 process.exit(ok ? 0 : 1);

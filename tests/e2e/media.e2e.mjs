@@ -4,82 +4,18 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { deflateSync } from "node:zlib";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { inPage, tmp } from "./program.mjs";
+import { browser, call, closeAll, closeButton, openDriver, quit as quitBy, reportFile, screenshots, shot, start } from "./console.mjs";
+import { solidPng as png } from "./png.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-media.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("media");
 const photos = path.join(tmp, "fotos");
 const mediaDir = path.join(tmp, "data/com.tamrisk.orlenta/media");
 const database = path.join(tmp, "data/com.tamrisk.orlenta/orlenta.db");
 
-let driver;
-let browser;
-let windows = {};
-
-// A PNG of one colour, made here so the test needs no image files.
-function png(width, height, [r, g, b]) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3).map((_, i) => [r, g, b][i % 3])]);
-  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
-}
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `media-${name}.png`)).catch(() => {});
-}
-
-async function start() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
-}
-
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  const close = await browser.$('button[aria-label="Cerrar"]');
-  await close.click().catch(() => {});
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
-
-async function call(command, args) {
-  const answer = await inPage(browser, (shell, c, a) => shell.invoke(c, a), command, args);
-  if (!answer.ok) throw new Error(`${command}: ${answer.message}`);
-  return answer.value;
-}
+screenshots({ prefix: "media-" });
+const quit = () => quitBy(closeButton('button[aria-label="Cerrar"]', { clickable: false }));
 
 async function openMedia() {
   const rail = await browser.$('nav[aria-label="Navegación principal"]');
@@ -109,17 +45,12 @@ async function pressTile(name) {
 }
 
 async function before() {
-  driver = await startDriver();
+  await openDriver();
   mkdirSync(photos, { recursive: true });
   writeFileSync(path.join(photos, "azul.png"), png(1920, 1080, [20, 40, 200]));
   writeFileSync(path.join(photos, "rojo.png"), png(400, 400, [200, 20, 20]));
   writeFileSync(path.join(photos, "clip.mp4"), Buffer.alloc(4096, 7));
   writeFileSync(path.join(photos, "nota.txt"), "no es un medio");
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
 }
 
 test("a folder of images and a video come in with progress, and the grid shows their thumbnails", async () => {
@@ -233,4 +164,4 @@ print(db.execute("SELECT path FROM media").fetchall())
   expectEqual(await quit(), "0", "exit code");
 });
 
-await runAll(reportPath, { before, after, file: "tests/e2e/media.e2e.mjs" });
+await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/media.e2e.mjs" });

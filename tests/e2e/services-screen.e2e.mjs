@@ -3,56 +3,14 @@
 // list after a restart, a copy made from it as a template for another date, the copy deleted
 // after confirming in the native dialog, and a section added and dragged first. Screenshots go to
 // $ORLENTA_E2E_SHOTS.
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { inPage } from "./program.mjs";
+import { browser, button, closeAll, confirmNativeDialog, openDriver, openView, quit, reportFile, shot, start } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-services-screen.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
-
-let driver;
-let browser;
-let windows = {};
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-async function start() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('nav[aria-label="Navegación principal"]')), "the console");
-}
-
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  const close = await browser.$('header button[aria-label="Cerrar"]');
-  await close.waitForClickable({ timeout: 5000 });
-  await close.click().catch(() => {});
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
-
-async function button(text, scope = browser) {
-  const found = await scope.$(`button=${text}`);
-  await found.waitForClickable({ timeout: 10000 });
-  return found;
-}
+const reportPath = reportFile("services-screen");
 
 async function openServicesView() {
-  const nav = await browser.$('nav[aria-label="Navegación principal"]');
-  await (await nav.$("button*=Servicios")).click();
+  await openView("Servicios");
   await browser.$("button=+ Nuevo servicio").waitForDisplayed({ timeout: 10000 });
 }
 
@@ -118,11 +76,6 @@ function dragRow(from, to) {
   );
 }
 
-// Answers the native confirmation as a person would, with Enter on its default button.
-function confirmNativeDialog(title) {
-  execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync", "key", "Return"], { timeout: 15000 });
-}
-
 const song = (title, author) => ({
   title, altTitle: null, authors: [author], copyright: null, ccli: null, key: null, bpm: null, tags: [], notes: null,
   lyrics: `[Estrofa 1]\n${title}, primera línea\n\n[Coro]\n${title}, coro`, verseOrder: [],
@@ -130,15 +83,6 @@ const song = (title, author) => ({
 
 const NAME = "Culto de Navidad";
 const ROWS = (a, b, c) => [a, b, c].map((title, i) => `${i + 1} ${title}`);
-
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
-}
 
 test("a new service gets three songs through «Agregar canciones», a reorder by dragging and a note", async () => {
   await start();
@@ -261,5 +205,5 @@ test("a section added at the end and dragged to the top leads the service, unnum
   expectEqual(await quit(), "0", "exit code");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/services-screen.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/services-screen.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -1,45 +1,13 @@
 // The open service as an operator meets it in the live view: the order panel with numbered,
 // resolved rows and the save status, an edit that autosaves, undo and redo, and the edit kept
 // across a restart. Screenshots go to $ORLENTA_E2E_SHOTS.
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { inPage } from "./program.mjs";
+import { ORDER_PANEL, browser, closeAll, openDriver, quit, reportFile, shot, start as startProgram } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-services.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("services");
 
-let driver;
-let browser;
-let windows = {};
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-async function start() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  browser = await openSession(driver.port);
-  windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('section[aria-label="Orden del servicio"]')), "the order panel");
-}
-
-async function quit() {
-  await browser.switchToWindow(windows.main);
-  const close = await browser.$('header button[aria-label="Cerrar"]');
-  await close.waitForClickable({ timeout: 5000 });
-  await close.click().catch(() => {});
-  const code = await exitCode();
-  await browser.deleteSession().catch(() => {});
-  browser = null;
-  return code;
-}
+const start = () => startProgram({ ready: ORDER_PANEL, what: "the order panel" });
 
 // The order panel as text: each row's text, the save status line and the header's buttons.
 function panel() {
@@ -74,15 +42,6 @@ async function rowsAre(expected, what) {
 
 async function statusIs(text) {
   return waitFor(async () => (await panel()).status === text, `the save status «${text}»`);
-}
-
-async function before() {
-  driver = await startDriver();
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
 }
 
 const LYRICS_1 = "[Estrofa 1]\nCristo vive, ya no hay muerte\n---\nCristo vive, resucitó\n\n[Coro]\nAleluya, aleluya";
@@ -167,5 +126,5 @@ test("after a restart the same service opens with the edit kept", async () => {
   expectEqual(await quit(), "0", "exit code");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/services.e2e.mjs" });
+const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/services.e2e.mjs" });
 process.exit(ok ? 0 : 1);

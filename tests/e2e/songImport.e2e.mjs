@@ -7,26 +7,12 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { root, tmp } from "./program.mjs";
+import { ORDER_PANEL, browser, click, closeAll, focusDialog, openDriver, reportFile, shot, start, text } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-songImport.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("songImport");
 const samples = path.resolve(root, "../shared/testdata/openlyrics/songs");
 const samplesBeside = path.resolve(root, "../../shared/testdata/openlyrics/songs");
-
-let driver;
-let browser;
-
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-async function click(selector) {
-  const element = await browser.$(selector);
-  await element.waitForClickable({ timeout: 10000 });
-  await element.click();
-}
 
 // A button of the import dialog (the list behind it has an "Importar" button too).
 async function clickInDialog(label) {
@@ -34,8 +20,6 @@ async function clickInDialog(label) {
   await element.waitForClickable({ timeout: 10000 });
   await element.click();
 }
-
-const text = (selector) => browser.execute((s) => document.querySelector(s)?.textContent ?? null, selector);
 
 function openLyrics(title, words) {
   return `<?xml version="1.0" encoding="UTF-8"?>
@@ -71,9 +55,7 @@ function writeTextFolder() {
 // Picks a folder in the native chooser titled `title`: the location field takes the path.
 async function chooseFolder(title, folder) {
   await waitFor(() => {
-    const found = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`], { timeout: 15000 }).toString().trim().split("\n");
-    const window = found.at(-1);
-    execFileSync("xdotool", ["windowfocus", "--sync", window], { timeout: 5000 });
+    focusDialog(title);
     // Out of the recent files (where nothing can be chosen) into a folder, then the location field.
     execFileSync("xdotool", ["key", "alt+Home"], { timeout: 5000 });
     execFileSync("xdotool", ["key", "ctrl+l"], { timeout: 5000 });
@@ -126,24 +108,6 @@ async function searchFinds(words, title) {
   await waitFor(async () => (await text('ul[aria-label="Canciones"]'))?.includes(title), `«${title}» found by «${words}»`);
 }
 
-async function before() {
-  driver = await startDriver();
-  browser = await openSession(driver.port);
-  const windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('section[aria-label="Orden del servicio"]')), "the live view");
-  await click("button=Canciones");
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
-}
-
 test("a folder of OpenLyrics files is imported in chunks with a report, and its songs are found", async () => {
   const { folder, count } = writeOpenLyricsFolder();
   await importFolder(folder, "import-1-openlyrics");
@@ -177,5 +141,11 @@ test("a folder of RTF and text files: the detected format, a failure listed, son
   await searchFinds("pecador", "Sublime gracia");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/songImport.e2e.mjs" });
+async function before() {
+  await openDriver();
+  await start({ ready: ORDER_PANEL, what: "the live view" });
+  await click("button=Canciones");
+}
+
+const ok = await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/songImport.e2e.mjs" });
 process.exit(ok ? 0 : 1);

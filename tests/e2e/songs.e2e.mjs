@@ -4,17 +4,11 @@
 // on leaving, and Ctrl+K in the live view putting the song into a new service.
 // Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { exitCode, inPage } from "./program.mjs";
+import { ORDER_PANEL, browser, click, closeAll, focusDialog, openDriver, reportFile, shot, start, text } from "./console.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-songs.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
-
-let driver;
-let browser;
+const reportPath = reportFile("songs");
 
 const TITLE = "Cuán grande es Él";
 const LYRICS = [
@@ -29,21 +23,15 @@ const LYRICS = [
   "Cuán grande es Él",
 ].join("\n");
 
-async function shot(name) {
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
 // Answers the native question whose window has this title: Return confirms, Escape declines.
 async function answerDialog(title, key) {
   await waitFor(() => {
-    const found = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`], { timeout: 15000 }).toString().trim().split("\n");
-    execFileSync("xdotool", ["windowfocus", "--sync", found.at(-1)], { timeout: 5000 });
+    focusDialog(title);
     execFileSync("xdotool", ["key", key], { timeout: 5000 });
     return true;
   }, `the question «${title}»`);
 }
 
-const text = (selector) => browser.execute((s) => document.querySelector(s)?.textContent ?? null, selector);
 const chips = () =>
   browser.execute(() =>
     Array.from(document.querySelectorAll('[aria-label="Orden de proyección"] [role="listitem"] > span')).map((chip) => chip.textContent),
@@ -54,33 +42,10 @@ const songs = async () => (await inPage(browser, (shell) => shell.invoke("list_s
 // The list row (or the order panel row) whose text holds `title`.
 const rowOf = async (list, title) => (await browser.$(list)).$(`li*=${title}`);
 
-async function click(selector) {
-  const element = typeof selector === "string" ? await browser.$(selector) : selector;
-  await element.waitForClickable({ timeout: 10000 });
-  await element.click();
-}
-
 async function statusIs(expected) {
   await waitFor(async () => (await status()) === expected, `the editor status «${expected}»`).catch(async (error) => {
     throw new Error(`${error.message}; status: ${await status()}`);
   });
-}
-
-async function before() {
-  driver = await startDriver();
-  browser = await openSession(driver.port);
-  const windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await waitFor(() => browser.execute(() => !!document.querySelector('section[aria-label="Orden del servicio"]')), "the live view");
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  driver?.stop();
 }
 
 test("a song written in the editor is saved once, with its projection order", async () => {
@@ -181,5 +146,10 @@ test("Ctrl+K finds the song and Enter adds it to a new service, with the time sh
   expectEqual(await exitCode(), "0", "exit code");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/songs.e2e.mjs" });
+async function before() {
+  await openDriver();
+  await start({ ready: ORDER_PANEL, what: "the live view" });
+}
+
+const ok = await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/songs.e2e.mjs" });
 process.exit(ok ? 0 : 1);

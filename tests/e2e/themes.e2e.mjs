@@ -2,59 +2,29 @@
 // saved and made the default; the church logo as the corner mark and large in the page's
 // preview; a template alert with a number; lower-third presets. Screenshots go to
 // $ORLENTA_E2E_SHOTS.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
-import zlib from "node:zlib";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { inPage as inPageOf, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { tmp } from "./program.mjs";
+import {
+  browser,
+  call as invoke,
+  clickButton,
+  closeAll,
+  inCurrentPage as inPage,
+  launch,
+  openDriver,
+  openView as goToView,
+  reportFile,
+  screenshots,
+  shot,
+  showMain,
+} from "./console.mjs";
+import { solidPng } from "./png.mjs";
 
-const reportPath = process.argv[2] ?? path.join(root, "build/e2e-themes.json");
-const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
-mkdirSync(shots, { recursive: true });
+const reportPath = reportFile("themes");
 
-let driver;
-let browser;
-
-const inPage = (fn, ...args) => inPageOf(browser, fn, ...args);
-async function invoke(command, args = {}) {
-  const answer = await inPage((shell, c, a) => shell.invoke(c, a), command, args);
-  if (!answer.ok) throw new Error(`${command}: ${answer.message}`);
-  return answer.value;
-}
-
-async function shot(name) {
-  await browser.pause(300);
-  await browser.saveScreenshot(path.join(shots, `${name}.png`)).catch((error) => console.log(`screenshot ${name}: ${error.message}`));
-}
-
-// A PNG of one solid colour, so the painted logo can be told from the background.
-function solidPng(width, height, [r, g, b]) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
-  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
-}
-
-async function clickButton(text, within = "body") {
-  const button = await (await browser.$(within)).$(`button=${text}`);
-  await button.waitForClickable({ timeout: 5000 });
-  await button.click();
-}
-
-async function goToView(label) {
-  await (await (await browser.$('nav[aria-label="Navegación principal"]')).$(`button*=${label}`)).click();
-}
+screenshots({ settleMs: 300 });
 
 // Sets a form control found by its label text, the way a person's input reaches React.
 async function setField(label, value) {
@@ -114,24 +84,6 @@ async function pixelAt(selector, points) {
 }
 
 const reddish = ([r, g, b]) => r > 150 && g < 80 && b < 80;
-
-async function before() {
-  driver = await startDriver();
-  browser = await openSession(driver.port);
-  const windows = await waitFor(async () => {
-    const found = await windowsByKind(browser);
-    return found.main ? found : null;
-  }, "the main window");
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await browser.setWindowRect(0, 0, 1600, 1000);
-  await waitFor(async () => (await inPage((shell) => shell.invoke("list_themes"))).ok, "the library", 20000);
-}
-
-async function after() {
-  if (browser) await browser.deleteSession().catch(() => {});
-  if (driver) driver.stop();
-}
 
 test("a new theme is edited, saved and set as the default", async () => {
   await goToView("Temas");
@@ -241,5 +193,13 @@ test("lower-third presets are saved, shown and deleted", async () => {
   await waitFor(() => browser.execute(() => document.body.textContent.includes("Guarda a quienes hablan seguido")), "the empty list again");
 });
 
-const ok = await runAll(reportPath, { before, after, file: "tests/e2e/themes.e2e.mjs" });
+async function before() {
+  await openDriver();
+  await launch();
+  await showMain(null);
+  await browser.setWindowRect(0, 0, 1600, 1000);
+  await waitFor(async () => (await inPage((shell) => shell.invoke("list_themes"))).ok, "the library", 20000);
+}
+
+const ok = await runAll(reportPath, { before, after: closeAll, file: "tests/e2e/themes.e2e.mjs" });
 process.exit(ok ? 0 : 1);

@@ -1,0 +1,36 @@
+#include "db/bm25.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace orlenta::bm25 {
+namespace {
+
+int count_hit(const Fts5ExtensionApi*, Fts5Context*, void* user) {
+    ++*static_cast<sqlite3_int64*>(user);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+int query_stats(const Fts5ExtensionApi* api, Fts5Context* fts, std::vector<double>& idf, double& avgdl) {
+    int phrases = api->xPhraseCount(fts);
+    idf.assign(static_cast<std::size_t>(phrases), 0.0);
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(fts, &rows);
+    if (rc == SQLITE_OK) rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc == SQLITE_OK) avgdl = (double)tokens / (double)rows;
+    for (int i = 0; rc == SQLITE_OK && i < phrases; ++i) {
+        sqlite3_int64 hits = 0;
+        rc = api->xQueryPhrase(fts, i, &hits, count_hit);
+        if (rc == SQLITE_OK) {
+            double value = std::log((rows - hits + 0.5) / (hits + 0.5));
+            if (value <= 0.0) value = 1e-6;
+            idf[static_cast<std::size_t>(i)] = value;
+        }
+    }
+    return rc;
+}
+
+}  // namespace orlenta::bm25
