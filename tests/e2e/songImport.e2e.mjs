@@ -1,7 +1,8 @@
 // Song library import through its dialog in the real program: a folder of OpenLyrics files and a
 // folder of RTF and text files are chosen in the native folder chooser, imported with chunked
 // progress and a report, and then found by the song search. The files are written here at run
-// time (the shared OpenLyrics samples are added when that folder is present).
+// time (the shared OpenLyrics samples are added when that folder is present). Then the whole
+// library is exported as OpenLyrics files into a folder chosen the same way.
 // Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
@@ -14,6 +15,9 @@ const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
 mkdirSync(shots, { recursive: true });
 const samples = path.resolve(root, "../shared/testdata/openlyrics/songs");
 const samplesBeside = path.resolve(root, "../../shared/testdata/openlyrics/songs");
+const easyWorship = ["../shared/testdata", "../../shared/testdata"]
+  .map((dir) => path.resolve(root, dir, "peer-samples/songs/easyworship/ew6"))
+  .find((dir) => existsSync(dir));
 
 let driver;
 let browser;
@@ -175,6 +179,36 @@ test("a folder of RTF and text files: the detected format, a failure listed, son
   await clickInDialog("Listo");
   await searchFinds("corazon entona", "Cuán grande");
   await searchFinds("pecador", "Sublime gracia");
+});
+
+test("an EasyWorship 6 profile folder is detected and imported, the song without words listed", async () => {
+  if (!easyWorship) return console.log("EasyWorship sample absent: nothing to check");
+  await click("button=Importar");
+  await clickInDialog("Elegir carpeta…");
+  await chooseFolder("Carpeta de canciones", easyWorship);
+  await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes("EasyWorship / texto / RTF"), "the detected format");
+  await clickInDialog("Importar");
+  await (await browser.$("button=Listo")).waitForDisplayed({ timeout: 30000 });
+  await shot("import-3-easyworship");
+  expectEqual(await figures(), { Importadas: 3, "Duplicadas (omitidas)": 0, "Con error": 1 }, "report figures");
+  expectEqual(await text('ul[aria-label="Canciones con error"]'), "A Heart Like Thine — sin letra en SongWords.db", "failure list");
+  await clickInDialog("Listo");
+  await searchFinds("gode gaver", "Vi pløjed og vi så'de");
+});
+
+test("the whole library is exported as OpenLyrics files with a notice", async () => {
+  const folder = path.join(tmp, "exportadas");
+  mkdirSync(folder, { recursive: true });
+  await click('button[title="Exportar toda la biblioteca como OpenLyrics XML"]');
+  await chooseFolder("Carpeta de destino", folder);
+  const notice = await waitFor(async () => {
+    const line = await text('[role="status"]');
+    return line?.startsWith("Exportadas ") ? line : null;
+  }, "the export notice");
+  await shot("export-1-library");
+  const files = readdirSync(folder).filter((name) => name.endsWith(".xml"));
+  expectEqual(notice, `Exportadas ${files.length} canciones a ${folder}`, "notice");
+  if (!files.includes("Himno 42.xml") || !files.includes("Cuán grande.xml")) throw new Error(`files: ${files.slice(0, 10).join(", ")}…`);
 });
 
 const ok = await runAll(reportPath, { before, after, file: "tests/e2e/songImport.e2e.mjs" });
