@@ -1,5 +1,7 @@
 #include "db/song_import_repo.hpp"
 
+#include <chrono>
+
 #include "base/unicode_text.hpp"
 
 namespace orlenta::song_import_repo {
@@ -22,6 +24,19 @@ std::string quoted_identifier(std::string_view name) {
     return out + "\"";
 }
 
+// A crafted file can make a query run for ages, so every foreign connection gets a fixed
+// budget of work time. The deadline travels in the handler's pointer as steady-clock milliseconds, so nothing needs freeing.
+constexpr std::chrono::seconds kForeignTimeLimit{120};
+
+std::int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int past_deadline(void* deadline) {
+    return steady_ms() > static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(deadline)) ? 1 : 0;
+}
+
 }  // namespace
 
 DbResult<void> insert_import_log(db::Connection& conn, const ImportLogRow& row) {
@@ -41,6 +56,9 @@ DbResult<db::Connection> open_foreign(const std::filesystem::path& path) {
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(conn.handle(), 5000);
+    auto deadline = steady_ms() + std::chrono::milliseconds(kForeignTimeLimit).count();
+    sqlite3_progress_handler(conn.handle(), 10000, past_deadline,
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(deadline)));
     return conn;
 }
 

@@ -236,6 +236,13 @@ DbResult<std::int64_t> count_songs(db::Connection& conn) {
     return stmt.int64(0);
 }
 
+DbResult<std::vector<std::int64_t>> list_song_ids_by_title(db::Connection& conn) {
+    auto stmt = ORLENTA_TRY(conn.prepare("SELECT id FROM songs ORDER BY title COLLATE NOCASE"));
+    std::vector<std::int64_t> ids;
+    while (ORLENTA_TRY(stmt.step())) ids.push_back(stmt.int64(0));
+    return ids;
+}
+
 DbResult<std::vector<SongTagCount>> list_tag_counts(db::Connection& conn) {
     auto stmt = ORLENTA_TRY(conn.cached(kTagCounts));
     std::vector<SongTagCount> counts;

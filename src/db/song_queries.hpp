@@ -23,6 +23,8 @@ inline constexpr std::uint32_t kMaxSearchLimit = 200;
 db::DbResult<std::vector<SongListRow>> list_songs(db::Connection& conn, const SongQuery& query);
 db::DbResult<std::vector<SongSearchHit>> search_songs(db::Connection& conn, std::string_view text, std::uint32_t limit);
 db::DbResult<std::int64_t> count_songs(db::Connection& conn);
+// Every song id, titles ascending with ASCII letter case ignored.
+db::DbResult<std::vector<std::int64_t>> list_song_ids_by_title(db::Connection& conn);
 db::DbResult<std::vector<SongTagCount>> list_tag_counts(db::Connection& conn);
 
 }  // namespace song_repo

@@ -1,7 +1,8 @@
 // Song library import through its dialog in the real program: a folder of OpenLyrics files and a
 // folder of RTF and text files are chosen in the native folder chooser, imported with chunked
 // progress and a report, and then found by the song search. The files are written here at run
-// time (the shared OpenLyrics samples are added when that folder is present).
+// time (the shared OpenLyrics samples are added when that folder is present). Then the whole
+// library is exported as OpenLyrics files into a folder chosen the same way.
 // Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
@@ -13,6 +14,9 @@ import { ORDER_PANEL, browser, click, closeAll, focusDialog, openDriver, reportF
 const reportPath = reportFile("songImport");
 const samples = path.resolve(root, "../shared/testdata/openlyrics/songs");
 const samplesBeside = path.resolve(root, "../../shared/testdata/openlyrics/songs");
+const easyWorship = ["../shared/testdata", "../../shared/testdata"]
+  .map((dir) => path.resolve(root, dir, "peer-samples/songs/easyworship/ew6"))
+  .find((dir) => existsSync(dir));
 
 // A button of the import dialog (the list behind it has an "Importar" button too).
 async function clickInDialog(label) {
@@ -115,7 +119,7 @@ test("a folder of OpenLyrics files is imported in chunks with a report, and its 
   const seen = await seenStatus();
   // Messages that arrive together render once, so not every chunk is seen; each one seen ends a chunk.
   const chunks = seen.map((line) => line.match(/^Importando (\d+) de (\d+)…$/)).filter(Boolean);
-  if (seen[0] !== "Leyendo archivos…" || chunks.length === 0 || chunks.some(([, done, total]) => Number(total) !== count || Number(done) % 25 !== 0))
+  if (seen[0] !== "Leyendo archivos…" || chunks.length === 0 || chunks.some(([, done, total]) => Number(total) !== count || (Number(done) % 25 !== 0 && Number(done) !== count)))
     throw new Error(`progress seen: ${JSON.stringify(seen)}`);
   await clickInDialog("Listo");
   await searchFinds("numero 42", "Himno 42");
@@ -139,6 +143,36 @@ test("a folder of RTF and text files: the detected format, a failure listed, son
   await clickInDialog("Listo");
   await searchFinds("corazon entona", "Cuán grande");
   await searchFinds("pecador", "Sublime gracia");
+});
+
+test("an EasyWorship 6 profile folder is detected and imported, the song without words listed", async () => {
+  if (!easyWorship) return console.log("EasyWorship sample absent: nothing to check");
+  await click("button=Importar");
+  await clickInDialog("Elegir carpeta…");
+  await chooseFolder("Carpeta de canciones", easyWorship);
+  await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes("EasyWorship / texto / RTF"), "the detected format");
+  await clickInDialog("Importar");
+  await (await browser.$("button=Listo")).waitForDisplayed({ timeout: 30000 });
+  await shot("import-3-easyworship");
+  expectEqual(await figures(), { Importadas: 3, "Duplicadas (omitidas)": 0, "Con error": 1 }, "report figures");
+  expectEqual(await text('ul[aria-label="Canciones con error"]'), "A Heart Like Thine — sin letra en SongWords.db", "failure list");
+  await clickInDialog("Listo");
+  await searchFinds("gode gaver", "Vi pløjed og vi så'de");
+});
+
+test("the whole library is exported as OpenLyrics files with a notice", async () => {
+  const folder = path.join(tmp, "exportadas");
+  mkdirSync(folder, { recursive: true });
+  await click('button[title="Exportar toda la biblioteca como OpenLyrics XML"]');
+  await chooseFolder("Carpeta de destino", folder);
+  const notice = await waitFor(async () => {
+    const line = await text('[role="status"]');
+    return line?.startsWith("Exportadas ") ? line : null;
+  }, "the export notice");
+  await shot("export-1-library");
+  const files = readdirSync(folder).filter((name) => name.endsWith(".xml"));
+  expectEqual(notice, `Exportadas ${files.length} canciones a ${folder}`, "notice");
+  if (!files.includes("Himno 42.xml") || !files.includes("Cuán grande.xml")) throw new Error(`files: ${files.slice(0, 10).join(", ")}…`);
 });
 
 async function before() {

@@ -1,8 +1,10 @@
-// Song library import: which format a chosen file or folder holds, and the import itself.
+// Song library import (which format a chosen file or folder holds, and the import itself) and
+// the OpenLyrics export.
 #include "commands/songs/song_commands.hpp"
 #include "core/progress.hpp"
 #include "services/import_engine/import_run.hpp"
 #include "services/import_engine/library_formats.hpp"
+#include "services/song_export/openlyrics_export.hpp"
 
 namespace orlenta::commands::songs {
 
@@ -23,6 +25,14 @@ CallResult import_library(Call& call) {
     auto report = import_engine::run_song_import(call.state(), path, hooks);
     if (!report) return std::unexpected(CallError(std::move(report).error()));
     return Json(*report);
+}
+
+CallResult export_songs_openlyrics(Call& call) {
+    ORLENTA_ARG(ids, call.opt_ids("ids"));
+    ORLENTA_ARG(dir, call.text("dir"));
+    ORLENTA_ARG(channel, call.channel("onProgress"));
+    auto on_progress = [channel](std::uint64_t done, std::uint64_t total) { report_progress(*channel, done, total); };
+    return to_result(song_export::export_openlyrics_files(call.state(), std::move(ids), dir, on_progress));
 }
 
 }  // namespace orlenta::commands::songs

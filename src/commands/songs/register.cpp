@@ -16,6 +16,7 @@ void register_commands(CommandTable& table) {
     table.add("find_song_duplicates", Runs::Main, find_song_duplicates);
     table.add("detect_import", Runs::Main, detect_import);
     table.add("import_library", Runs::Task, import_library);
+    table.add("export_songs_openlyrics", Runs::Task, export_songs_openlyrics);
 }
 
 }  // namespace orlenta::commands::songs

@@ -51,6 +51,7 @@ CallResult delete_song(Call& call);
 CallResult find_song_duplicates(Call& call);
 CallResult detect_import(Call& call);
 CallResult import_library(Call& call);
+CallResult export_songs_openlyrics(Call& call);
 
 void register_commands(CommandTable& table);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "db/song_import_repo.hpp"
+#include "services/import_engine/easyworship_reader.hpp"
+#include "services/import_engine/openlp_reader.hpp"
 #include "services/import_engine/openlyrics_reader.hpp"
 #include "services/import_engine/source_files.hpp"
 #include "services/import_engine/text_files_reader.hpp"
@@ -21,6 +23,32 @@ ImportError sqlite_error(const db::SqliteError& e) { return {ImportError::Kind::
 bool ascii_iequals(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// EasyWorship 6 keeps "songs.db" and "songwords.db" side by side in its data folder; users
+// pick that folder, the profile folder above "Databases/Data", or a folder holding "Data".
+std::optional<ReaderPtr> probe_easyworship_folder(const std::filesystem::path& folder) {
+    for (const auto& candidate : {folder, folder / "Databases" / "Data", folder / "Data"}) {
+        auto songs = find_child_case_insensitive(candidate, "songs.db");
+        auto words = find_child_case_insensitive(candidate, "songwords.db");
+        if (songs && words) return std::make_unique<EasyWorshipReader>(std::move(*songs), std::move(*words));
+    }
+    return std::nullopt;
+}
+
+ImportResult<std::optional<ReaderPtr>> probe_easyworship_database(db::Connection&, const std::filesystem::path& file) {
+    auto folder = file.parent_path();
+    return probe_easyworship_folder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+ImportResult<std::optional<ReaderPtr>> probe_openlp_database(db::Connection& conn, const std::filesystem::path& file) {
+    auto songs = table_columns(conn, "songs");
+    if (!songs) return std::unexpected(songs.error());
+    if (std::find(songs->begin(), songs->end(), "lyrics") == songs->end()) return std::nullopt;
+    auto links = table_columns(conn, "authors_songs");
+    if (!links) return std::unexpected(links.error());
+    if (links->empty()) return std::nullopt;
+    return std::make_unique<OpenLpReader>(file);
 }
 
 ImportResult<ReaderPtr> open_folder(const std::filesystem::path& folder) {
@@ -64,6 +92,9 @@ ImportResult<ReaderPtr> open_file(const std::filesystem::path& path) {
 
 const std::vector<LibraryFormat>& library_formats() {
     static const std::vector<LibraryFormat> formats = {
+        {.id = "openlp", .source = SongSource::OpenLp, .probe_database = probe_openlp_database},
+        {.id = "easyworship6", .source = SongSource::EasyWorship, .probe_folder = probe_easyworship_folder,
+         .probe_database = probe_easyworship_database},
         {.id = "openlyrics", .source = SongSource::OpenLyrics, .extensions = {"xml"}, .open_files = open_files<OpenLyricsReader>},
         {.id = "text", .source = SongSource::EasyWorship, .extensions = {"rtf", "txt"}, .open_files = open_files<TextFilesReader>},
     };

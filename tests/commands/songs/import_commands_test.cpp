@@ -65,5 +65,28 @@ TEST_F(ImportCommands, FailuresAreTheImportErrorTexts) {
     EXPECT_FALSE(no_path.ok);
 }
 
+// The shared EasyWorship 6 and OpenLP libraries: every song of a second run is a duplicate, since
+// each source id is the row's own id; reader failures come again.
+TEST_F(ImportCommands, DatabaseLibrariesImportedTwice) {
+    auto base = std::filesystem::path(ORLENTA_TESTDATA_DIR) / "peer-samples/songs";
+    if (!std::filesystem::exists(base)) GTEST_SKIP() << "sample files absent";
+    struct Case {
+        std::filesystem::path path;
+        std::string first, second;
+    } cases[] = {
+        {base / "easyworship/ew6/Databases/Data/Songs.db",
+         R"({"source":"easy_worship","total":4,"imported":3,"duplicates":0,"failures":[{"title":"A Heart Like Thine","reason":"sin letra en SongWords.db"}]})",
+         R"({"source":"easy_worship","total":4,"imported":0,"duplicates":3,"failures":[{"title":"A Heart Like Thine","reason":"sin letra en SongWords.db"}]})"},
+        {base / "openlp/songs-2.4.6.sqlite", R"({"source":"open_lp","total":1,"imported":1,"duplicates":0,"failures":[]})",
+         R"({"source":"open_lp","total":1,"imported":0,"duplicates":1,"failures":[]})"},
+    };
+    for (const auto& c : cases) {
+        auto first = call("import_library", path_args(c.path));
+        EXPECT_EQ(first.text, c.first);
+        auto second = call("import_library", path_args(c.path));
+        EXPECT_EQ(second.text, c.second);
+    }
+}
+
 }  // namespace
 }  // namespace orlenta

@@ -5,7 +5,7 @@ import { navStore } from "../../console/navStore";
 import { NavRail } from "../../console/NavRail";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
-import { answerCommands, ask, invoke, resetShellMock } from "../../test/shellMock";
+import { answerCommands, ask, invoke, open, resetShellMock } from "../../test/shellMock";
 import { countLine, FIRST_ROWS } from "./SongList";
 import { NOTICE_MS, SongsScreen } from "./SongsScreen";
 
@@ -140,6 +140,70 @@ describe("SongsScreen", () => {
     expect(screen.getByText("Agregada al servicio")).toBeInTheDocument();
     await act(async () => vi.advanceTimersByTime(200));
     expect(screen.queryByText("Agregada al servicio")).toBeNull();
+  });
+
+  it.each([
+    [{ exported: 2, failed: [] }, "Exportadas 2 canciones a /tmp/ol", "text-tally-preview"],
+    [{ exported: 1, failed: ["#9: no existe"] }, "Exportadas 1 canciones a /tmp/ol (1 con error)", "text-red-400"],
+  ])("exports the whole library to a chosen folder with a notice (%#)", async (report, text, tone) => {
+    answer({ export_songs_openlyrics: { ...report, dir: "/tmp/ol" } });
+    open.mockImplementation(async () => "/tmp/ol");
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    render(<SongsScreen />);
+    await screen.findByRole("list", { name: "Canciones" });
+    fireEvent.click(screen.getByRole("button", { name: "Exportar" }));
+    const notice = await screen.findByText(text);
+    expect(notice).toHaveAttribute("role", "status");
+    expect(notice).toHaveClass(tone);
+    expect(open).toHaveBeenCalledWith(expect.objectContaining({ directory: true, title: "Carpeta de destino" }));
+    expect(calls("export_songs_openlyrics")[0][1]).toMatchObject({ ids: null, dir: "/tmp/ol" });
+    await act(async () => {});
+    await act(async () => vi.advanceTimersByTime(NOTICE_MS + 100));
+    expect(screen.queryByText(text)).toBeNull();
+  });
+
+  it("exporting the library does nothing when the folder picker is cancelled, and shows a refusal", async () => {
+    render(<SongsScreen />);
+    await screen.findByRole("list", { name: "Canciones" });
+    fireEvent.click(screen.getByRole("button", { name: "Exportar" }));
+    await waitFor(() => expect(open).toHaveBeenCalled());
+    await act(async () => {});
+    expect(calls("export_songs_openlyrics")).toHaveLength(0);
+    expect(screen.queryByRole("status")).toBeNull();
+
+    open.mockImplementation(async () => "/solo-lectura");
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === "export_songs_openlyrics") throw "Permission denied";
+      return null;
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Exportar" }));
+    expect(await screen.findByText("Permission denied")).toHaveClass("text-red-400");
+  });
+
+  it("the editor exports its stored song and says where, or why not", async () => {
+    let reply: unknown = { exported: 1, failed: [], dir: "/tmp/una" };
+    answer({ export_songs_openlyrics: () => reply });
+    open.mockImplementation(async () => "/tmp/una");
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await user.click(await screen.findByRole("button", { name: /Sublime gracia/ }));
+    const editor = await screen.findByRole("region", { name: "Editor de canción" });
+    await waitFor(() => expect(titleField()).toHaveValue("Sublime gracia"));
+    await user.click(within(editor).getByRole("button", { name: "Exportar" }));
+    expect(await within(editor).findByText("Exportada a /tmp/una")).toHaveClass("text-tally-preview");
+    expect(calls("export_songs_openlyrics")[0][1]).toMatchObject({ ids: [2], dir: "/tmp/una" });
+
+    reply = { exported: 0, failed: ["Sublime gracia: Permission denied", "otro"], dir: "/tmp/una" };
+    await user.click(within(editor).getByRole("button", { name: "Exportar" }));
+    expect(await within(editor).findByText("Sublime gracia: Permission denied; otro")).toHaveClass("text-red-400");
+  });
+
+  it("a new song cannot be exported yet", async () => {
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await user.click(await screen.findByRole("button", { name: "+ Nueva" }));
+    const editor = await screen.findByRole("region", { name: "Editor de canción" });
+    expect(within(editor).getByRole("button", { name: "Exportar" })).toBeDisabled();
   });
 
   it("an empty library says so, offers no export, and the sort has no relevance without text", async () => {

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "db/sqlite.hpp"
+#include "services/import_engine/library_formats.hpp"
+#include "services/import_engine/openlp_reader.hpp"
+#include "support/fake_app.hpp"
+#include "expected_songs.hpp"
+
+namespace orlenta::import_engine {
+namespace {
+
+using testing::ExpectedSong;
+
+std::vector<ImportItem> read_sample(const std::string& name) {
+    auto folder = testing::sample_folder("peer-samples/songs/openlp");
+    if (!folder) return {};
+    auto reader = open_library(*folder / name);
+    EXPECT_TRUE(reader.has_value()) << reader.error().detail;
+    if (!reader) return {};
+    EXPECT_EQ((*reader)->source(), SongSource::OpenLp);
+    auto items = (*reader)->read();
+    EXPECT_TRUE(items.has_value()) << items.error().detail;
+    return items ? std::move(*items) : std::vector<ImportItem>{};
+}
+
+TEST(OpenLpReader, ReadsTheSampleDatabases) {
+    if (!testing::sample_folder("peer-samples/songs/openlp")) GTEST_SKIP() << "sample files absent";
+    const std::vector<std::string> six = {"v1", "v2", "v3", "v4", "v5", "v6"};
+    const std::vector<testing::ExpectedBlock> blocks = {
+        {"v1", "Amazing Grace! how sweet the sound", 4}, {"v2", "’Twas grace that taught my heart to fear,", 4},
+        {"v3", "Through many dangers, toils and snares", 4}, {"v4", "The Lord has promised good to me,", 4},
+        {"v5", "Yes, when this heart and flesh shall fail,", 4}, {"v6", "When we’ve been there a thousand years,", 4}};
+    testing::expect_songs(read_sample("songs-1.9.7.sqlite"), {{"Amazing Grace", {"John Newton"}, blocks, {}}});
+    auto items = read_sample("songs-2.4.6.sqlite");
+    testing::expect_songs(items, {{"Amazing Grace", {"John Newton"}, blocks, six}});
+    EXPECT_EQ(std::get<NewSong>(items[0]).copyright, "Public Domain");
+    EXPECT_EQ(std::get<NewSong>(items[0]).source_id, "7");
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE authors (id INTEGER PRIMARY KEY, display_name TEXT);"
+    "CREATE TABLE authors_songs (author_id INTEGER, song_id INTEGER);";
+
+std::string verse(const char* type, int label, const char* text) {
+    return std::string("<verse type=\"") + type + "\" label=\"" + std::to_string(label) + "\"><![CDATA[" + text + "]]></verse>";
+}
+
+std::string lyrics(const std::string& verses) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><song version=\"1.0\"><lyrics>" + verses + "</lyrics></song>";
+}
+
+class OpenLpFixture : public ::testing::Test {
+protected:
+    // Rows go in through bound values, so lyrics keep their quotes.
+    void make(const std::string& song_columns) {
+        auto conn = db::Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+        ASSERT_TRUE(conn.exec(std::string(kSchema) + "CREATE TABLE songs (id INTEGER PRIMARY KEY, " + song_columns + ")"));
+    }
+    void exec(const std::string& sql, std::vector<std::optional<std::string>> values = {}) {
+        auto conn = db::Connection::open(file(), SQLITE_OPEN_READWRITE).value();
+        auto stmt = conn.prepare(sql).value();
+        for (std::size_t i = 0; i < values.size(); ++i) stmt.bind(static_cast<int>(i + 1), values[i]);
+        ASSERT_TRUE(stmt.run());
+    }
+    std::filesystem::path file() const { return dir.path() / "songs.sqlite"; }
+    testing::TempDir dir;
+};
+
+TEST_F(OpenLpFixture, AuthorsVerseOrderAndFailures) {
+    make("title, alternate_title, lyrics, verse_order, copyright, ccli_number");
+    exec("INSERT INTO authors VALUES (1, 'Zoe'), (2, 'Ana'), (3, '   '), (4, NULL), (5, ' Luis ')");
+    exec("INSERT INTO authors_songs VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 2), (5, 99)");
+    exec("INSERT INTO songs VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)",
+         {"Gloria", " ", lyrics(verse("v", 1, "Uno\nDos") + verse("c", 1, "{b}Coro{/b}") + verse("v", 2, "Tres")),
+          "V1 C1 V2 C1 B1", "  ", "123"});
+    exec("INSERT INTO songs VALUES (2, NULL, 'Otro', ?1, NULL, 'PD', NULL)", {lyrics(verse("v", 1, "Primera"))});
+    exec("INSERT INTO songs VALUES (3, 'Rota', NULL, ?1, NULL, NULL, NULL)", {"<song><lyrics></song>"});
+    exec("INSERT INTO songs VALUES (4, 'Vacía', NULL, NULL, NULL, NULL, NULL)");
+    exec("INSERT INTO songs VALUES (5, 'En blanco', NULL, ' ', NULL, NULL, NULL)");
+    auto items = OpenLpReader(file()).read();
+    ASSERT_TRUE(items.has_value()) << items.error().detail;
+    ASSERT_EQ(items->size(), 5u);
+    testing::expect_songs({(*items)[0], (*items)[1], (*items)[3], (*items)[4]}, {
+        {"Gloria", {"Ana", "Zoe"}, {{"v1", "Uno", 2}, {"c1", "Coro", 1}, {"v2", "Tres", 1}}, {"v1", "c1", "v2", "c1"}},
+        {"Primera", {"Luis"}, {{"v1", "Primera", 1}}, {}},
+        {"Vacía", {}, {}, {}, kNoLyricsText},
+        {"En blanco", {}, {}, {}, kNoLyricsText},
+    });
+    const auto& first = std::get<NewSong>((*items)[0]);
+    EXPECT_EQ(first.alt_title, std::nullopt);
+    EXPECT_EQ(first.copyright, std::nullopt);
+    EXPECT_EQ(first.ccli, "123");
+    EXPECT_EQ(first.source, SongSource::OpenLp);
+    EXPECT_EQ(first.source_id, "1");
+    EXPECT_EQ(std::get<NewSong>((*items)[1]).alt_title, "Otro");
+    const auto* broken = std::get_if<ImportFailure>(&(*items)[2]);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->title, "Rota");
+    EXPECT_TRUE(broken->reason.starts_with("XML inválido: ")) << broken->reason;
+}
+
+TEST_F(OpenLpFixture, OlderSongsTableWithoutOptionalColumns) {
+    make("title, lyrics");
+    exec("INSERT INTO songs VALUES (5, 'Antigua', ?1)", {lyrics(verse("v", 1, "Letra"))});
+    auto items = OpenLpReader(file()).read();
+    ASSERT_TRUE(items.has_value()) << items.error().detail;
+    testing::expect_songs(*items, {{"Antigua", {}, {{"v1", "Letra", 1}}, {}}});
+}
+
+TEST_F(OpenLpFixture, BrokenDatabasesStopTheRead) {
+    struct Case {
+        std::string columns, row;
+    } cases[] = {
+        {"lyrics", ""},                                      // no title
+        {"title", ""},                                       // no lyrics
+        {"title, lyrics", "INSERT INTO songs VALUES (1, 7, '')"},  // number as title
+        {"title, lyrics", "INSERT INTO songs VALUES (1, 'a', x'00')"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file());
+        make(c.columns);
+        if (!c.row.empty()) exec(c.row);
+        auto items = OpenLpReader(file()).read();
+        ASSERT_FALSE(items.has_value()) << c.columns << " " << c.row;
+        EXPECT_EQ(items.error().kind, ImportError::Kind::Sqlite);
+    }
+}
+
+}  // namespace
+}  // namespace orlenta::import_engine
