@@ -39,6 +39,8 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 if [ -x tests/e2e/run.sh ]; then
   bash tests/e2e/run.sh "$results/e2e.json" >"$results/e2e.log" 2>&1
   tail -n 30 "$results/e2e.log"
+  # The failures themselves, wherever they are in the log.
+  grep -A 6 "^✗" "$results/e2e.log" || true
   read -r p f < <(python3 scripts/count_results.py vitest "$results/e2e.json")
   add "$p" "$f"
 fi

@@ -85,7 +85,14 @@ test("a backup is created, chosen with its manifest and restored at the next sta
 
   await saveSong("Después del respaldo");
   await clickButton("Elegir respaldo…", "main");
-  keysToDialog("Elegir respaldo", { type: backupFile }, "Return");
+  keysToDialog("Elegir respaldo", "ctrl+l", "ctrl+a", { type: backupFile }, "Return");
+  // The location entry may take the first Return for its completion list; a second one opens.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  try {
+    keysToDialog("Elegir respaldo", "Return");
+  } catch {
+    // the dialog had closed already
+  }
   const summary = await waitFor(
     () => browser.execute(() => Array.from(document.querySelectorAll("main p")).map((p) => p.textContent).find((t) => t.startsWith("Respaldo del "))),
     "the chosen backup",
