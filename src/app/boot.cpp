@@ -36,7 +36,7 @@ void pause(std::chrono::milliseconds duration) {
 
 // Blocking work that throws fails the run like a failed task, with the panic logged.
 AppError failed_task(const char* what) {
-    log_panic("src/app/boot.cpp", std::string(what));
+    log_panic(source_location_text(), std::string(what));
     return AppError::message(std::string("la tarea en segundo plano falló: ") + what);
 }
 
