@@ -53,7 +53,7 @@ struct Request {
     std::function<ChannelPtr(std::uint64_t id)> open_channel;
 };
 
-// An argument refusal: answered as is, never logged.
+// An answer text that is not logged: an argument refusal, or a failure its command logged itself.
 struct ArgRefusal {
     std::string text;
 };

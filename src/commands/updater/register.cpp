@@ -28,7 +28,10 @@ void register_commands(CommandTable& table, std::shared_ptr<UpdaterHost> host) {
     table.add("plugin:updater|check", Runs::Task, [host](Call& c) -> CallResult {
         ORLENTA_ARG(timeout, c.opt_limit("timeout"));
         auto limit = timeout ? std::chrono::milliseconds(*timeout) : kDefaultCheckTimeout;
-        return to_result(host->check(limit));
+        auto found = host->check(limit);
+        // The check has logged its failure already: the reply adds no second line.
+        if (!found) return std::unexpected(CallError(ArgRefusal{display_app_error(found.error())}));
+        return std::move(*found);
     });
     table.add("plugin:updater|download", Runs::Task, [host](Call& c) -> CallResult {
         ORLENTA_ARG(rid, c.index("rid"));
