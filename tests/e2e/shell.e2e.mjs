@@ -56,6 +56,10 @@ test("shell operations outside the window's grants are refused", async () => {
   await browser.switchToWindow(handles.main);
   const result = await inPage((shell) => shell.invoke("shell:process.exit", { code: 3 }));
   expectEqual(result, { ok: false, message: "process.exit not allowed on window main" }, "exit");
+  // A forced close would destroy the console past its quit guard.
+  const forced = await inPage((shell) => shell.invoke("shell:window.close", { force: true }));
+  expectEqual(forced, { ok: false, message: "window.destroy not allowed on window main" }, "forced close");
+  expectEqual((await inPage(() => document.readyState)).ok, true, "main after the forced close");
 });
 
 test("a message without the top frame's token is refused", async () => {
