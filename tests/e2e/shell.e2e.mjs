@@ -1,5 +1,5 @@
 // The real program under WebKitWebDriver: pages, commands, channels, menu events and exit.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
@@ -200,6 +200,16 @@ test("a menu accelerator sends its menu event to the pages", async () => {
     return r.value?.length ? r.value : null;
   }, "menu://open-settings");
   expectEqual(seen, [null], "payload");
+});
+
+test("a second copy on the same library says so and ends, leaving the first running", async () => {
+  const second = spawnSync(process.env.ORLENTA_BIN, ["--automation"], { encoding: "utf8", timeout: 30000 });
+  expectEqual(second.status, 1, "exit code of the second copy");
+  if (!second.stdout.includes("Orlenta ya está abierto con esta biblioteca."))
+    throw new Error(`second copy's output: ${second.stdout} ${second.stderr}`);
+  await browser.switchToWindow(handles.main);
+  const answer = await inPage((shell) => shell.invoke("get_pref", { key: "shortcuts" }));
+  expectEqual(answer.ok, true, "the first copy still answers");
 });
 
 test("closing the main window ends the program with exit code 0", async () => {
