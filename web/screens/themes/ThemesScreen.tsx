@@ -34,7 +34,7 @@ function useNotice(): [Notice, (tone: "ok" | "error", text: string) => void] {
 }
 
 function ThemeEntry({ row, selected, isDefault, onPick }: { row: ThemeRow; selected: boolean; isDefault: boolean; onPick(): void }) {
-  const readable = isReadableTheme(row.theme);
+  const theme = isReadableTheme(row.theme) ? row.theme : null;
   return (
     <li>
       <button
@@ -45,7 +45,7 @@ function ThemeEntry({ row, selected, isDefault, onPick }: { row: ThemeRow; selec
           selected ? "border-orl-gold/60 bg-orl-gold/10" : "border-transparent hover:bg-white/[0.04]"
         }`}
       >
-        <span className="h-8 w-12 shrink-0 rounded border border-white/10" style={{ background: readable ? themeSwatch(row.theme.background) : "#311" }} />
+        <span className="h-8 w-12 shrink-0 rounded border border-white/10" style={{ background: theme ? themeSwatch(theme.background) : "#311" }} />
         <span className="min-w-0">
           <span className={`block truncate text-[13px] ${selected ? "font-semibold text-orl-gold" : "text-zinc-200"}`}>{row.name}</span>
           <span className="block truncate text-[10px] text-zinc-500">
@@ -110,8 +110,8 @@ export function ThemesScreen() {
   const create = () =>
     run(async () => {
       if (!(await giveUpEdits())) return;
-      const source = selected ?? rows[0];
-      if (!source) return;
+      const source = [selected, ...rows].find((row) => row && isReadableTheme(row.theme));
+      if (!source || !isReadableTheme(source.theme)) return;
       const row = await themeStore.getState().save(null, "Tema nuevo", source.theme);
       setSelectedId(row.id);
     });
@@ -160,7 +160,7 @@ export function ThemesScreen() {
       </aside>
       <div className="min-w-0 flex-1 overflow-y-auto p-5">
         {selected && !isReadableTheme(selected.theme) ? (
-          <UnreadableTheme row={selected} onRemove={() => void remove()} />
+          <UnreadableTheme row={selected} isDefault={selected.uuid === defaultUuid} onRemove={() => void remove()} />
         ) : selected && working ? (
           <div className="mx-auto max-w-[1100px] space-y-4">
             <div className="flex flex-wrap items-center gap-2">
@@ -223,12 +223,16 @@ export function ThemesScreen() {
 }
 
 // A stored theme whose document this version cannot read: say so and offer to delete it.
-function UnreadableTheme({ row, onRemove }: { row: ThemeRow; onRemove(): void }) {
+function UnreadableTheme({ row, isDefault, onRemove }: { row: ThemeRow; isDefault: boolean; onRemove(): void }) {
   return (
     <div role="alert" className="mx-auto max-w-lg space-y-3 rounded-xl border border-red-500/30 bg-red-500/5 p-5 text-[13px] text-zinc-200">
       <p>
-        El tema «{row.name}» está dañado y no se puede leer. Las diapositivas que lo usan se muestran con el tema predeterminado.
+        El tema «{row.name}» está dañado y no se puede leer.{" "}
+        {isDefault
+          ? "Es el tema predeterminado: mientras tanto las diapositivas se muestran con el tema de fábrica «Clásico oscuro»."
+          : "Las diapositivas que lo usan se muestran con el tema predeterminado."}
       </p>
+      {row.unreadable && <p className="break-words font-mono text-[11px] text-zinc-500">{row.unreadable}</p>}
       {!row.builtin && (
         <button type="button" className={dangerButtonClass} onClick={onRemove}>
           Eliminar
