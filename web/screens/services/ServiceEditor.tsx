@@ -6,7 +6,7 @@ import type { ServiceInput } from "../../console/serviceApi";
 import type { ItemPayload } from "../../console/serviceItems";
 import { saveStatusText, serviceStore, type ServiceDraft } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
-import { themeStore } from "../../console/themeStore";
+import { pickableThemes, themeStore } from "../../console/themeStore";
 import { errorMessage } from "../../windows/ipc";
 import { MediaPicker } from "../media/MediaPicker";
 import { AddPassageDialog } from "./AddPassageDialog";
@@ -102,7 +102,7 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
           onChange={(event) => updateMeta({ defaultTheme: event.target.value || null })}
         >
           <option value="">Predeterminado ({defaultName})</option>
-          {themes.map((row) => (
+          {pickableThemes(themes, draft.defaultTheme ?? null).map((row) => (
             <option key={row.uuid} value={row.uuid}>
               {row.name}
             </option>
