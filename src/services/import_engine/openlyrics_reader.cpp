@@ -210,9 +210,13 @@ std::vector<std::string> split_lyric_lines(std::string_view text) {
     return lines;
 }
 
+std::string verse_order_code(std::string_view code) {
+    return block_kind_letter(verse_kind_from_name(code)) + std::to_string(parse_first_number(code).value_or(1));
+}
+
 std::vector<std::string> split_verse_order(std::string_view text) {
     std::vector<std::string> codes;
-    for (auto piece : text::split_whitespace(text)) codes.push_back(text::lower_each(piece));
+    for (auto piece : text::split_whitespace(text)) codes.push_back(verse_order_code(piece));
     return codes;
 }
 
