@@ -208,7 +208,7 @@ TEST(ParseOpenLyrics, RefusesBrokenAndUnsafeDocuments) {
 TEST(ParseOpenLpLyrics, ReadsBothFormats) {
     auto own = parse_openlp_lyrics(
         R"(<?xml version='1.0' encoding='UTF-8'?><song version="1.0"><lyrics>)"
-        R"(<verse type="c" label="2"><![CDATA[Oh {st}great{/st} love]]></verse>)"
+        R"(<verse type="c" label="2"><![CDATA[Oh {st}great{/st} [G]love [None]]]></verse>)"
         R"(<verse label="3"><![CDATA[line one
   [---]  
 line two]]></verse><verse type="b"/></lyrics></song>)");
@@ -245,8 +245,18 @@ TEST(OpenLyricsHelpers, NumbersAndFormattingTags) {
         {"{ {it}x", "{ x"},
         {"a\n [---] \nb", "a\n---\nb"},
         {"{r}red{/r}\n", "red\n"},
+        // Chord marks go without leaving two spaces; the slide break and other brackets stay.
+        {"[G]Amazing [D/F#]grace, how [G7]sweet", "Amazing grace, how sweet"},
+        {"word [F#m7/C#] [Bb] word [None]end", "word word end"},
+        {"A[Am]ma[Dsus4]zing [Cmaj7(b5)]x [Solm]y [Fis]z [Es]w", "Amazing x y z w"},
+        {"[Coro] [x2] [Amen] [Bis] [La gloria] [G\n]", "[Coro] [x2] [Amen] [Bis] [La gloria] [G\n]"},
+        {"a\n[---]\n[C]b", "a\n---\nb"},
     };
     for (const auto& c : cleans) EXPECT_EQ(clean_openlp_verse_text(c.text), c.cleaned) << c.text;
+    for (const char* chord : {"G", "F#m7/C#", "Bb", "None", "Ebmaj7", "C#dim", "Asus4", "H7", "Do#m", "A/C#", "E-", "C+"})
+        EXPECT_TRUE(is_chord_mark(chord)) << chord;
+    for (const char* words : {"---", "", "none", "g", "Coro", "Bis", "Amen", "Si señor", "C D", "x2"})
+        EXPECT_FALSE(is_chord_mark(words)) << words;
 }
 
 class OpenLyricsFiles : public ::testing::Test {
