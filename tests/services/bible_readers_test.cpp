@@ -237,6 +237,36 @@ TEST_F(OpenLpBibles, ForeignFilesFailWithTheirMessage) {
     EXPECT_TRUE(read_error(dir.path() / "falta" / "biblia.db").starts_with("No se pudo abrir la base: "));
 }
 
+// Latin-1 texts are read as Windows-1252 and UTF-8 ones as they are; a book, chapter or verse
+// number that is not an integer ends the read instead of dropping the verse unseen.
+TEST_F(OpenLpBibles, TextIsDecodedAndNumbersMustBeIntegers) {
+    auto latin1 = database("latin1.db", std::string(kTables) +
+        "INSERT INTO metadata VALUES ('name', CAST(X'52656976612056616C657261204DE178696D61' AS TEXT));"
+        "INSERT INTO book VALUES (1, 43, 2, CAST(X'4A75E16E' AS TEXT));"
+        "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 3, 16, CAST(X'616DF320A2936E6F2094' AS TEXT)),"
+        "(1, 3, 17, 'ya era UTF-8: corazón');");
+    auto b = read_ok(latin1);
+    EXPECT_EQ(b.meta.name, "Reiva Valera Máxima");
+    EXPECT_EQ(b.books, (std::vector<bible::ParsedBook>{{43, "Juán"}}));
+    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"amó ¢“no ”", 3, 16, 43}, {"ya era UTF-8: corazón", 3, 17, 43}}));
+
+    for (const char* number : {"NULL", "1.5", "'uno'", "X'01'"}) {
+        for (const char* column : {"chapter", "verse"}) {
+            auto sql = std::string(kTables) + "INSERT INTO book VALUES (1, 1, 1, 'Génesis');"
+                       "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 1, 'uno');"
+                       "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 2, 'dos');"
+                       "UPDATE verse SET " + column + " = " + number + " WHERE id = 2;";
+            EXPECT_EQ(read_error(database(std::string(column) + ".db", sql)),
+                      std::string("Error leyendo la Biblia de OpenLP: la columna ") + column + " no contiene un número entero")
+                << column << " = " << number;
+            fs::remove(dir.path() / (std::string(column) + ".db"));
+        }
+    }
+    auto null_book = database("libro.db", std::string(kTables) +
+        "INSERT INTO book VALUES (1, NULL, 1, 'Génesis'); INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 1, 'uno');");
+    EXPECT_EQ(read_error(null_book), "Error leyendo la Biblia de OpenLP: la columna book_reference_id no contiene un número entero");
+}
+
 TEST_F(OpenLpBibles, ForeignDatabaseIsHardenedAndTimeLimited) {
     // A view posing as the verse table, and a schema function, never run.
     auto path = database("hostil.db", std::string(kTables) +
