@@ -71,6 +71,19 @@ TEST_F(BibleReaders, OsisContainersMilestonesNotesAndHeader) {
     EXPECT_EQ(b.verses[2], (ParsedVerse{"For God so loved", 3, 16, 43}));
 }
 
+// Files that write a namespace prefix they never declare are read by the local names, as the
+// song readers read them.
+TEST_F(BibleReaders, UndeclaredNamespacePrefixesAreRead) {
+    auto b = read_ok(write("prefijo.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<osis:osis><osis:osisText osisIDWork="PRE"><osis:header><osis:work><osis:title>Prefijada</osis:title></osis:work></osis:header>
+<osis:div type="book" osisID="John"><osis:verse osis:osisID="John.3.16">Porque de tal manera</osis:verse></osis:div>
+</osis:osisText></osis:osis>)"));
+    EXPECT_EQ(b.format, BibleFormat::osis);
+    EXPECT_EQ(b.meta.code, "PRE");
+    EXPECT_EQ(b.meta.name, "Prefijada");
+    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"Porque de tal manera", 3, 16, 43}}));
+}
+
 TEST_F(BibleReaders, ZefaniaNumbersNamesAndNotes) {
     // Two byte-order marks and a root element in capitals.
     auto path = write("rv.xml", "\xEF\xBB\xBF\xEF\xBB\xBF" R"(<?xml version="1.0"?>

@@ -34,6 +34,8 @@ public:
 
     // The next event, or the reader's error text.
     std::expected<XmlEvent, std::string> next();
+    // The same, written over `event`, whose buffers are reused: for readers of large documents.
+    std::expected<void, std::string> next(XmlEvent& event);
 
 private:
     struct Impl;
