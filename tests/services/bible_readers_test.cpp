@@ -71,17 +71,17 @@ TEST_F(BibleReaders, OsisContainersMilestonesNotesAndHeader) {
     EXPECT_EQ(b.verses[2], (ParsedVerse{"For God so loved", 3, 16, 43}));
 }
 
-// Files that write a namespace prefix they never declare are read by the local names, as the
-// song readers read them.
-TEST_F(BibleReaders, UndeclaredNamespacePrefixesAreRead) {
-    auto b = read_ok(write("prefijo.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+// Files as people have them: a namespace prefix never declared is read by the local names, as the
+// song readers read them, and UTF-8 text whose declaration names another encoding stays UTF-8.
+TEST_F(BibleReaders, UndeclaredNamespacePrefixesAndWrongDeclarationsAreRead) {
+    auto b = read_ok(write("prefijo.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 <osis:osis><osis:osisText osisIDWork="PRE"><osis:header><osis:work><osis:title>Prefijada</osis:title></osis:work></osis:header>
-<osis:div type="book" osisID="John"><osis:verse osis:osisID="John.3.16">Porque de tal manera</osis:verse></osis:div>
+<osis:div type="book" osisID="John"><osis:verse osis:osisID="John.3.16">Porque de tal manera amó</osis:verse></osis:div>
 </osis:osisText></osis:osis>)"));
     EXPECT_EQ(b.format, BibleFormat::osis);
     EXPECT_EQ(b.meta.code, "PRE");
     EXPECT_EQ(b.meta.name, "Prefijada");
-    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"Porque de tal manera", 3, 16, 43}}));
+    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"Porque de tal manera amó", 3, 16, 43}}));
 }
 
 TEST_F(BibleReaders, ZefaniaNumbersNamesAndNotes) {

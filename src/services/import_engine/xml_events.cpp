@@ -75,8 +75,10 @@ XmlEventReader::XmlEventReader(std::string_view document) : impl_(std::make_uniq
     std::call_once(init, [] { xmlInitParser(); });
     if (document.starts_with("\xEF\xBB\xBF")) document.remove_prefix(3);
     // No NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay unexpanded and nothing is fetched.
+    // Every caller hands over UTF-8 (checked, or made so at the door), so a declaration that
+    // names another encoding is ignored rather than followed into mojibake.
     impl_->reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
-                                       XML_PARSE_NONET | XML_PARSE_COMPACT);
+                                       XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC);
     if (impl_->reader) xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::on_error, impl_.get());
 }
 

@@ -26,7 +26,8 @@ struct XmlEvent {
 
 class XmlEventReader {
 public:
-    // The document must stay alive while the reader is used. A leading byte-order mark is skipped.
+    // The document must stay alive while the reader is used and is read as UTF-8, whatever its
+    // declaration says. A leading byte-order mark is skipped.
     explicit XmlEventReader(std::string_view document);
     ~XmlEventReader();
     XmlEventReader(const XmlEventReader&) = delete;

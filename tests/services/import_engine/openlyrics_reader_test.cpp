@@ -218,6 +218,10 @@ line two]]></verse><verse type="b"/></lyrics></song>)");
     auto openlyrics = parse_openlp_lyrics(R"(<song><lyrics><verse name="c1"><lines>a<br/>b</lines></verse></lyrics></song>)");
     ASSERT_TRUE(openlyrics) << openlyrics.error();
     EXPECT_EQ(*openlyrics, (std::vector<LyricBlock>{{BlockKind::Chorus, 1, {"a", "b"}}}));
+    // The text was made UTF-8 at the door, whatever its declaration still says.
+    auto declared = parse_openlp_lyrics("<?xml version='1.0' encoding='ISO-8859-1'?><song><lyrics><verse>Señor</verse></lyrics></song>");
+    ASSERT_TRUE(declared) << declared.error();
+    EXPECT_EQ(*declared, (std::vector<LyricBlock>{{BlockKind::Verse, 1, {"Señor"}}}));
     auto broken = parse_openlp_lyrics("<song><verse>");
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().starts_with("XML inválido: ")) << broken.error();
