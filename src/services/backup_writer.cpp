@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/file_paths.hpp"
 #include "db/database.hpp"
 #include "db/staged_library.hpp"
 #include "services/backup.hpp"
@@ -93,8 +94,8 @@ std::expected<void, BackupError> start_entry(zip_t* archive, const BackupEntry& 
 
 std::expected<void, BackupError> write_archive(const fs::path& temp, const BackupManifest& manifest,
                                                const std::vector<BackupEntry>& entries) {
-    // Opened here first so that a folder that cannot take the file gives the system's text.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created here first so that a folder that cannot take the file gives the system's text.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return std::unexpected(io_error(errno));
     ::close(fd);
     int code = 0;
@@ -136,7 +137,8 @@ std::expected<BackupManifest, BackupError> write_entries(const fs::path& data_di
         manifest.bytes += entry.size;
     }
     manifest.created_at = now_seconds();
-    fs::path temp = temporary_path(target);
+    files::TemporaryClaim claim(temporary_path(target));
+    const fs::path& temp = claim.path();
     auto written = write_archive(temp, manifest, *entries);
     std::error_code ec;
     if (written) {

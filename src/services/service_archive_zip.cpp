@@ -13,7 +13,7 @@
 #include <set>
 #include <system_error>
 
-#include "base/uuid.hpp"
+#include "base/file_paths.hpp"
 #include "domain/zip_entry_name.hpp"
 
 namespace orlenta::service_archive {
@@ -262,10 +262,12 @@ std::expected<std::uint64_t, std::string> ZipReader::extract(const ZipEntry& ent
 
 ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifest, const std::vector<ZipFile>& files,
                               const std::function<void(std::size_t)>& on_file) {
-    auto temp = target.parent_path() / ("." + target.filename().string() + "." + new_uuid_v4() + ".part");
+    // One temporary name per target: what a killed export left there goes when the next one starts.
+    files::TemporaryClaim claim(target.parent_path() / ("." + target.filename().string() + ".part"));
+    const fs::path& temp = claim.path();
     {
         // The target folder must take a new file before anything is built.
-        Fd probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        Fd probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (probe.get() < 0) return std::unexpected(ArchiveError::io(std::error_code(errno, std::generic_category()).message()));
     }
     auto cleanup = [&] {
