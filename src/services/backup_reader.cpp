@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_paths.hpp"
 #include "db/staged_library.hpp"
 #include "domain/restore_path.hpp"
 #include "services/backup.hpp"
@@ -30,12 +31,14 @@ std::mutex g_one_staging;  // the working folders are shared: a second staging w
 BackupError message(std::string text) { return {BackupError::Kind::Message, std::move(text)}; }
 
 std::expected<Archive, BackupError> open_archive(const fs::path& file, bool readable_as_zip_or_not_backup) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(io_error(errno));
-    ::close(fd);
+    auto fd = files::open_regular_file(file);
+    if (!fd) return std::unexpected(BackupError{BackupError::Kind::Io, fd.error()});
     int code = 0;
-    Archive archive(zip_open(file.c_str(), ZIP_RDONLY, &code));
-    if (!archive) return std::unexpected(readable_as_zip_or_not_backup ? message(kNotABackup) : zip_error_code(code));
+    Archive archive(zip_fdopen(*fd, ZIP_RDONLY, &code));
+    if (!archive) {
+        ::close(*fd);
+        return std::unexpected(readable_as_zip_or_not_backup ? message(kNotABackup) : zip_error_code(code));
+    }
     return archive;
 }
 
