@@ -132,5 +132,32 @@ TEST_F(WriteTargets, ARelativePathIsRefusedAndAnAbsoluteOneOutsideIsWritten) {
     }
 }
 
+TEST_F(WriteTargets, WhatAKilledWriteLeftGoesWithTheNextWriteToTheSameTarget) {
+    struct Case {
+        const char* command;
+        fs::path target;
+        fs::path temporary;  // the writer's own, then the zip library's beside it
+    } cases[] = {
+        {"create_backup", dir.path() / "copia.olbackup", dir.path() / "copia.part"},
+        {"export_service", dir.path() / "culto.ols", dir.path() / ".culto.ols.part"},
+        {"export_logs", dir.path() / "registro.zip", dir.path() / "registro.zip.part"},
+        {"export_songs_openlyrics", dir.path() / "canciones", dir.path() / "canciones" / ".orlenta-export"},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(c.temporary.parent_path());
+        auto beside = [&](const std::string& suffix) { return fs::path(c.temporary.string() + suffix); };
+        for (const auto& left : {c.temporary, beside(".a1B2c3"), beside(".txt"), beside(".a1B2c3d")})
+            std::ofstream(left, std::ios::binary) << "a medio escribir";
+        auto out = write(c.command, c.target);
+        ASSERT_TRUE(out.ok) << c.command << ": " << out.text;
+        EXPECT_TRUE(fs::exists(c.target)) << c.command;
+        EXPECT_FALSE(fs::exists(c.temporary)) << c.command;
+        EXPECT_FALSE(fs::exists(beside(".a1B2c3"))) << c.command;
+        // Names that only start the same belong to someone else.
+        EXPECT_TRUE(fs::exists(beside(".txt"))) << c.command;
+        EXPECT_TRUE(fs::exists(beside(".a1B2c3d"))) << c.command;
+    }
+}
+
 }  // namespace
 }  // namespace orlenta
