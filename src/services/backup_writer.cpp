@@ -59,7 +59,8 @@ std::expected<void, BackupError> copy_database(AppState& state, const fs::path& 
 
 std::expected<void, BackupError> add_folder(const fs::path& data_dir, const char* folder, std::vector<BackupEntry>& out) {
     std::vector<fs::path> files;
-    if (auto walked = collect_files(data_dir / folder, files); !walked) return walked;
+    // A link planted in the store must not carry files from elsewhere into the archive.
+    if (auto walked = collect_files(data_dir / folder, files, data_dir); !walked) return walked;
     for (const auto& file : files) {
         fs::path relative = file.lexically_relative(data_dir);
         if (relative.empty() || *relative.begin() == "..") continue;
