@@ -71,7 +71,7 @@ std::expected<int, std::string> open_regular_file(const fs::path& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::unexpected(std::string(S_ISDIR(st.st_mode) ? system_text(EISDIR) : kNotRegularText));
+        return std::unexpected(std::string(kNotRegularText));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
