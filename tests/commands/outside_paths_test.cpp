@@ -123,6 +123,16 @@ TEST_F(OutsidePaths, APipeIsRefusedInsteadOfWaitedOn) {
         EXPECT_NE(out.text.find("no es un archivo regular"), std::string::npos) << c.command << ": " << out.text;
         fs::remove(fifo);
     }
+
+    // A song library folder laid out as EasyWorship's, whose databases are pipes.
+    fs::path folder = dir.path() / "Data";
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "Songs.db").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "SongWords.db").c_str(), 0600), 0);
+    testing::CallOutcome out{};
+    std::string args = R"({"path":)" + Json(folder.string()).dump() + "," + kProgress + "}";
+    EXPECT_TRUE(answers_without_waiting([&] { out = run("import_library", args); }, folder / "Songs.db"));
+    EXPECT_FALSE(out.ok) << out.text;
 }
 
 }  // namespace

@@ -107,6 +107,23 @@ test("no writer replaces the live library and the songs survive a restart", asyn
   expectEqual(await quit(), "0", "exit code");
 });
 
+test("a pipe named as a backup or a song library is refused and every command still answers", async () => {
+  await start();
+  await toConsole();
+  const songs = await countSongs();
+  const pipes = path.join(tmp, "pipes");
+  mkdirSync(pipes, { recursive: true });
+  for (const [command, name] of [["inspect_backup", "copia.olbackup"], ["detect_import", "canciones.db"], ["detect_bible_import", "biblia.sqlite"]]) {
+    const pipe = path.join(pipes, name);
+    execFileSync("mkfifo", [pipe]);
+    const result = await inPage((shell, command, pipe) => shell.invoke(command, { path: pipe }), command, pipe);
+    expectEqual(result.ok, false, `${command} on a pipe`);
+    if (!result.message.includes("no es un archivo regular")) throw new Error(`unexpected answer ${result.message}`);
+  }
+  expectEqual(await countSongs(), songs, "the program still answers");
+  expectEqual(await quit(), "0", "exit code");
+});
+
 test("page script that replaces the port's tools never sees the token", async () => {
   await start();
   await toConsole();
