@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include "base/file_paths.hpp"
-
 #include <set>
 #include <system_error>
 #include <utility>
+
+#include "base/file_paths.hpp"
 
 namespace orlenta::backup {
 namespace fs = std::filesystem;

@@ -7,7 +7,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
