@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/executor.hpp"
+#include "base/file_paths.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
 
@@ -111,6 +112,8 @@ ArgResult<std::optional<std::string>> Call::opt_text(std::string_view key) const
 ArgResult<std::filesystem::path> Call::path(std::string_view key) const {
     auto value = text(key);
     if (!value) return std::unexpected(value.error());
+    // The system would read the path only up to the NUL: another file than the one named.
+    if (value->find('\0') != std::string::npos) return std::unexpected(ArgRefusal{std::string(files::kNulInPathText)});
     return std::filesystem::path(*value);
 }
 

@@ -82,6 +82,7 @@ public:
 
     ArgResult<std::string> text(std::string_view key) const;
     ArgResult<std::optional<std::string>> opt_text(std::string_view key) const;
+    // A path holding a NUL is refused with kNulInPathText.
     ArgResult<std::filesystem::path> path(std::string_view key) const;
     ArgResult<std::int64_t> id(std::string_view key) const;
     ArgResult<std::optional<std::int64_t>> opt_id(std::string_view key) const;

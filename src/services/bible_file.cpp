@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include "base/file_paths.hpp"
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
 #include "services/import_engine/source_files.hpp"
@@ -127,6 +128,7 @@ ReadResult<ParsedBible> read_xml_text(std::string_view text) {
 }  // namespace
 
 ReadResult<ParsedBible> read_bible_file(const fs::path& path) {
+    if (files::is_special_file(path)) return std::unexpected("No se pudo leer el archivo: " + std::string(files::kNotRegularText));
     auto ext = extension_of(path);
     ReadResult<ParsedBible> bible;
     if (ext == "db" || ext == "sqlite" || ext == "sqlite3") {
