@@ -4,6 +4,7 @@
 
 #include "db/database.hpp"
 #include "db/song_queries.hpp"
+#include "db/sqlite.hpp"
 #include "services/import_engine/import_run.hpp"
 #include "support/fake_app.hpp"
 #include "expected_songs.hpp"
@@ -106,6 +107,51 @@ TEST_F(ImportRun, ARerunReportsEverySongAsDuplicate) {
     EXPECT_EQ(scalar("SELECT count(*) FROM import_log WHERE source = 'openlyrics' AND skipped = 28"), 1);
     // The imported songs are searchable.
     EXPECT_EQ(scalar("SELECT count(*) FROM songs_fts WHERE songs_fts MATCH 'wretch'"), 1);
+}
+
+// An OpenLP song database whose song ids are 1, 2 … in the order of the lyrics given.
+std::filesystem::path make_openlp(const std::filesystem::path& path, const std::vector<std::string>& lyrics) {
+    std::filesystem::create_directories(path.parent_path());
+    auto conn = db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+    conn.exec("CREATE TABLE authors (id INTEGER PRIMARY KEY, display_name);"
+              "CREATE TABLE authors_songs (author_id, song_id);"
+              "CREATE TABLE songs (id INTEGER PRIMARY KEY, title, lyrics);").value();
+    for (const auto& text : lyrics) {
+        auto stmt = conn.prepare("INSERT INTO songs (title, lyrics) VALUES (?1, ?2)").value();
+        stmt.bind(1, text).bind(2, "<song><lyrics><verse label=\"1\">" + text + "</verse></lyrics></song>");
+        stmt.run().value();
+    }
+    return path;
+}
+
+TEST_F(ImportRun, SongsOfAnotherLibraryAreNotDuplicates) {
+    auto first = make_openlp(dir.path() / "a" / "songs.sqlite", {"Primera de A", "Segunda de A"});
+    auto second = make_openlp(dir.path() / "b" / "songs.sqlite", {"Primera de B", "Segunda de B", "Tercera de B"});
+    auto run = [&](const std::filesystem::path& path) {
+        auto report = run_song_import(app.state(), path).value();
+        return std::pair{report.imported, report.duplicates};
+    };
+    EXPECT_EQ(run(first), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
+    EXPECT_EQ(run(second), (std::pair<std::uint64_t, std::uint64_t>{3, 0}));
+    EXPECT_EQ(run(second), (std::pair<std::uint64_t, std::uint64_t>{0, 3}));
+    // The same library copied elsewhere: the same rows with the same lyrics.
+    std::filesystem::copy_file(first, dir.path() / "copia.sqlite");
+    EXPECT_EQ(run(dir.path() / "copia.sqlite"), (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 5);
+}
+
+TEST_F(ImportRun, SongsStoredUnderTheOlderRowIdKeyAreFoundByTheirLyrics) {
+    // Imported before source ids named the library: song 1 with the same lyrics is that song, song
+    // 2 with other lyrics is another library's.
+    std::vector<ImportItem> older = {make_song("Uno", "1"), make_song("Dos", "2")};
+    for (auto& item : older) std::get<NewSong>(item).source = SongSource::OpenLp;
+    std::get<NewSong>(older[0]).blocks = {{BlockKind::Verse, 1, {"Primera"}}};
+    store_items(app.state(), SongSource::OpenLp, "antes", std::move(older)).value();
+    auto library = make_openlp(dir.path() / "songs.sqlite", {"Primera", "Segunda"});
+    auto report = run_song_import(app.state(), library).value();
+    EXPECT_EQ(report.imported, 1u);
+    EXPECT_EQ(report.duplicates, 1u);
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 3);
 }
 
 TEST_F(ImportRun, NoLibraryOrAPoisonedLockEndsTheRun) {
