@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "db/database.hpp"
@@ -154,6 +155,20 @@ TEST_F(ImportRun, SongsStoredUnderTheOlderRowIdKeyAreFoundByTheirLyrics) {
     EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 3);
 }
 
+TEST_F(ImportRun, ASongPastTheSizeLimitIsAFailureOfItsOwn) {
+    // A generated OpenLyrics song of thousands of verses, far under the file size cap.
+    std::string xml = "<song><properties><titles><title>Monstruo</title></titles></properties><lyrics>";
+    for (int i = 1; i <= 3000; ++i)
+        xml += "<verse name=\"v" + std::to_string(i) + "\"><lines>linea " + std::to_string(i) + " de la canción</lines></verse>";
+    xml += "</lyrics></song>";
+    std::filesystem::create_directories(dir.path() / "lib");
+    std::ofstream(dir.path() / "lib" / "monstruo.xml") << xml;
+    std::ofstream(dir.path() / "lib" / "breve.xml") << "<song><lyrics><verse name=\"v1\"><lines>Breve</lines></verse></lyrics></song>";
+    auto report = run_song_import(app.state(), dir.path() / "lib").value();
+    EXPECT_EQ(report.imported, 1u);
+    EXPECT_EQ(report.failures, (std::vector<ImportFailure>{{"Monstruo", "La letra admite hasta 500 secciones"}}));
+}
+
 TEST_F(ImportRun, NoLibraryOrAPoisonedLockEndsTheRun) {
     std::vector<ImportItem> items = {make_song("Uno")};
     testing::FakeApp empty{dir.path()};
@@ -189,6 +204,15 @@ TEST(FinishReadSong, SettlesTitleBlocksAndOrder) {
     empty_blocks.title = "T";
     empty_blocks.blocks = {{BlockKind::Verse, 1, {}}};
     EXPECT_EQ(std::get<ImportFailure>(finish_read_song(empty_blocks)), (ImportFailure{"T", "la canción no contiene letra"}));
+
+    // Past what one song may hold: a failure named by the start of its title.
+    NewSong wordy;
+    wordy.title = std::string(5000, 't');
+    wordy.blocks = {{BlockKind::Verse, 1, {std::string(50001, 'a')}}};
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(wordy)),
+              (ImportFailure{std::string(120, 't') + "…", "La letra admite hasta 50000 caracteres"}));
+    wordy.blocks = {{BlockKind::Verse, 1, {"a"}}};
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(wordy)).reason, "El campo «Título» admite hasta 1000 caracteres");
 }
 
 }  // namespace
