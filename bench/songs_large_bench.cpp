@@ -1,0 +1,126 @@
+// Searching and listing a library of 5,000 ordinary songs that also holds one very large song:
+// the largest song the import accepts (all its lines match "linea"), or a song stored before
+// songs had a size limit (190,000 matching verses, 15.9 MB, or a tenth of that). Each reports its
+// 95th percentile in milliseconds as "p95_ms".
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+
+#include "bench_support.hpp"
+
+#include "db/database.hpp"
+#include "db/song_queries.hpp"
+#include "db/song_repo.hpp"
+#include "services/import_engine/import_engine.hpp"
+
+namespace orlenta {
+namespace {
+
+using bench::timed;
+
+NewSong ordinary_song(std::mt19937& rng, int index) {
+    static const std::vector<std::string> words = {"de", "la", "gloria", "santo", "gracia", "cristo", "rey", "vida",
+                                                   "amor", "luz", "alma", "paz", "fiel", "cielo", "voz", "cruz"};
+    NewSong song;
+    song.title = "Canción " + std::to_string(index);
+    for (std::uint16_t b = 1; b <= 5; ++b) {
+        LyricBlock block{BlockKind::Verse, b, {}};
+        for (int l = 0; l < 4; ++l) {
+            std::string line;
+            for (int w = 0; w < 5; ++w) line += (w ? " " : "") + words[rng() % words.size()];
+            block.lines.push_back(line);
+        }
+        song.blocks.push_back(block);
+    }
+    return song;
+}
+
+std::string verse_line(int i) { return "linea " + std::to_string(i) + " de la canción que nunca termina"; }
+
+// As many matching lines as the import takes: in 500 verses, up to the lyrics limit.
+NewSong largest_accepted_song() {
+    NewSong song;
+    song.title = "La más larga";
+    std::size_t chars = 0;
+    for (int i = 0;; ++i) {
+        auto line = verse_line(i);
+        if (chars + line.size() > 50000) break;
+        chars += line.size();
+        auto number = static_cast<std::uint16_t>(i / 4 + 1);
+        if (song.blocks.empty() || song.blocks.back().number != number) {
+            if (number > 500) break;
+            song.blocks.push_back({BlockKind::Verse, number, {}});
+        }
+        song.blocks.back().lines.push_back(line);
+    }
+    return song;
+}
+
+// One verse per matching line, all in one block as the lyrics text keeps them.
+NewSong stored_before_limits(int verses) {
+    NewSong song;
+    song.title = "Sin límite";
+    song.blocks.push_back({BlockKind::Verse, 1, {}});
+    for (int i = 0; i < verses; ++i) song.blocks.back().lines.push_back(verse_line(i) + " ni se acaba jamás");
+    return song;
+}
+
+enum Large { kLargestAccepted, kStoredBefore19k, kStoredBefore190k };
+const char* kLargeNames[] = {"largest accepted", "stored before limits, 19,000 verses", "stored before limits, 190,000 verses"};
+
+struct Library {
+    std::filesystem::path dir;
+    db::Connection main, read;
+};
+
+Library& library(Large large) {
+    static std::map<Large, Library> libraries;
+    if (auto it = libraries.find(large); it != libraries.end()) return it->second;
+    Library lib;
+    lib.dir = bench::scratch_dir(("large-" + std::to_string(large)).c_str());
+    lib.main = std::move(*db::open_database(lib.dir / "orlenta.db"));
+    std::mt19937 rng(7);
+    (void)lib.main.exec("BEGIN");
+    for (int i = 0; i < 5000; ++i) (void)song_repo::insert_song(lib.main, ordinary_song(rng, i));
+    NewSong song = large == kLargestAccepted ? largest_accepted_song()
+                                             : stored_before_limits(large == kStoredBefore19k ? 19000 : 190000);
+    (void)song_repo::insert_song(lib.main, song);
+    (void)lib.main.exec("COMMIT");
+    (void)lib.main.exec("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
+    lib.read = std::move(*db::open_read_connection(lib.dir / "orlenta.db"));
+    return libraries.emplace(large, std::move(lib)).first->second;
+}
+
+void BM_LargeSongSearch(benchmark::State& state) {
+    auto large = static_cast<Large>(state.range(0));
+    if (large == kLargestAccepted &&
+        !std::holds_alternative<NewSong>(import_engine::finish_read_song(largest_accepted_song()))) {
+        state.SkipWithError("the import refuses the song");
+        return;
+    }
+    auto& lib = library(large);
+    state.SetLabel(kLargeNames[large]);
+    std::size_t hits = 0;
+    timed(state, [&] { hits = song_repo::search_songs(lib.read, "linea", 50)->size(); });
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_LargeSongList(benchmark::State& state) {
+    auto large = static_cast<Large>(state.range(0));
+    auto& lib = library(large);
+    SongQuery query;
+    if (state.range(1) == 1) query.text = "linea";
+    if (state.range(1) == 2) query.text = "de la linea";
+    query.sort = SongSort::Relevance;
+    state.SetLabel(std::string(kLargeNames[large]) + (state.range(1) ? ", text " + *query.text : ", no text"));
+    std::size_t rows = 0;
+    timed(state, [&] { rows = song_repo::list_songs(lib.read, query)->size(); });
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK(BM_LargeSongSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LargeSongList)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+}  // namespace orlenta
