@@ -37,15 +37,14 @@ ImportResult<ForeignDatabase> ForeignDatabase::open(const std::filesystem::path&
 
 ImportResult<void> ForeignDatabase::require_tables(std::initializer_list<std::string_view> tables) {
     for (auto table : tables) {
-        auto stmt = conn_.prepare("SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+        // The library's own account of the object ("table", "view", "virtual", "shadow"), not
+        // the schema text, which a crafted file can spell as it likes.
+        auto stmt = conn_.prepare("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE NOCASE");
         if (!stmt) return std::unexpected(database_error(stmt.error()));
         stmt->bind(1, table);
         auto row = stmt->step();
         if (!row) return std::unexpected(database_error(row.error()));
-        if (!*row) continue;
-        auto sql = stmt->opt_text(1).value_or("");
-        if (stmt->text(0) != "table" || sql.find_first_not_of(" \t\r\n") == std::string::npos ||
-            sql.substr(sql.find_first_not_of(" \t\r\n"), 14) == "CREATE VIRTUAL")
+        if (*row && stmt->text(0) != "table")
             return std::unexpected(ImportError{ImportError::Kind::Sqlite,
                                                "«" + std::string(table) + "» de la base «" + name_ + "» no es una tabla"});
     }
