@@ -1,9 +1,18 @@
 // Searching and listing a library of 5,000 ordinary songs that also holds one very large song:
 // the largest song the import accepts (all its lines match "linea"), or a song stored before
 // songs had a size limit (190,000 matching verses, 15.9 MB, or a tenth of that). Each reports its
-// 95th percentile in milliseconds as "p95_ms".
+// 95th percentile in milliseconds as "p95_ms". Also reading an EasyWorship library whose one
+// song has 210 MB of words, with the growth of peak memory (run it alone for that figure).
+//
+// p95 on the development machine, before bounded snippets and the song size limits → after:
+//   largest accepted song: search "linea" 15.8 → 0.35 ms; list "de la linea" 108 → 1.0 ms
+//   19,000 verses stored earlier: search 2,419 → 0.84 ms; list "de la linea" 20,774 → 2.3 ms
+//   190,000 verses (15.9 MB) stored earlier: search about 300 s → 14 ms; list "de la linea" 26 ms
+//   EasyWorship read with 210 MB of words: 5,145 ms and +1,050 MiB (the song then imported) →
+//   0.9 ms and +0.3 MiB (the song fails with its reason)
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -12,6 +21,7 @@
 #include "db/database.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
+#include "services/import_engine/easyworship_reader.hpp"
 #include "services/import_engine/import_engine.hpp"
 
 namespace orlenta {
@@ -119,6 +129,30 @@ void BM_LargeSongList(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+void BM_EasyWorshipHugeWords(benchmark::State& state) {
+    auto dir = bench::scratch_dir("ew-huge");
+    {
+        auto songs = db::Connection::open(dir / "Songs.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+        (void)songs.exec("CREATE TABLE song (title); INSERT INTO song VALUES ('Uno'), ('Enorme'), ('Tres');");
+        auto words = db::Connection::open(dir / "SongWords.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+        (void)words.exec("CREATE TABLE word (song_id, words);"
+                         "INSERT INTO word VALUES (1, 'uno'), (2, '{\\rtf1 ' || printf('%.*c', 220200960, 'x') || '}'), (3, 'tres');");
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak so far was the set-up's
+    double memory_before = bench::peak_rss_mib();
+    std::size_t songs = 0;
+    timed(state, [&] {
+        auto items = import_engine::EasyWorshipReader(dir / "Songs.db", dir / "SongWords.db").read();
+        songs = 0;
+        if (items)
+            for (const auto& item : *items) songs += std::holds_alternative<NewSong>(item);
+    });
+    state.counters["songs"] = static_cast<double>(songs);
+    state.counters["peak_rss_growth_mib"] = bench::peak_rss_mib() - memory_before;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_EasyWorshipHugeWords)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeSongSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LargeSongList)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
