@@ -2,16 +2,19 @@
 // the largest song the import accepts (all its lines match "linea"), or a song stored before
 // songs had a size limit (190,000 matching verses, 15.9 MB, or a tenth of that). Each reports its
 // 95th percentile in milliseconds as "p95_ms". Also reading an EasyWorship library whose one
-// song has 210 MB of words, with the growth of peak memory (run it alone for that figure).
+// song has 210 MB of words, with the growth of peak memory (run it alone for that figure), and
+// reading an OpenLyrics song of 188,000 verses.
 //
 // p95 on the development machine, before bounded snippets and the song size limits → after:
 //   largest accepted song: search "linea" 15.8 → 0.35 ms; list "de la linea" 108 → 1.0 ms
 //   19,000 verses stored earlier: search 2,419 → 0.84 ms; list "de la linea" 20,774 → 2.3 ms
 //   190,000 verses (15.9 MB) stored earlier: search about 300 s → 14 ms; list "de la linea" 26 ms
+//   OpenLyrics read of 188,000 verses (15.9 MB): 1,547 ms, the song accepted → 400 ms, a failure
 //   EasyWorship read with 210 MB of words: 5,145 ms and +1,050 MiB (the song then imported) →
 //   0.9 ms and +0.3 MiB (the song fails with its reason)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -23,6 +26,7 @@
 #include "db/song_repo.hpp"
 #include "services/import_engine/easyworship_reader.hpp"
 #include "services/import_engine/import_engine.hpp"
+#include "services/import_engine/openlyrics_reader.hpp"
 
 namespace orlenta {
 namespace {
@@ -152,6 +156,30 @@ void BM_EasyWorshipHugeWords(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// An OpenLyrics file of 188,000 verses, just under the 16 MiB read cap.
+void BM_OpenLyricsHugeSong(benchmark::State& state) {
+    auto dir = bench::scratch_dir("openlyrics-huge");
+    {
+        std::ofstream out(dir / "enorme.xml");
+        out << "<song><properties><titles><title>Enorme</title></titles></properties><lyrics>";
+        for (int i = 0; i < 188000; ++i)
+            out << "<verse name=\"v" << i << "\"><lines>" << verse_line(i) << "</lines></verse>";
+        out << "</lyrics></song>";
+    }
+    std::size_t songs = 0;
+    timed(state, [&] {
+        auto items = import_engine::OpenLyricsReader({dir / "enorme.xml"}).read();
+        songs = items ? static_cast<std::size_t>(std::count_if(items->begin(), items->end(), [](const auto& item) {
+                            return std::holds_alternative<NewSong>(item);
+                        }))
+                      : 0;
+    });
+    state.counters["songs"] = static_cast<double>(songs);
+    state.counters["file_mib"] = static_cast<double>(std::filesystem::file_size(dir / "enorme.xml")) / 1048576.0;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_OpenLyricsHugeSong)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EasyWorshipHugeWords)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeSongSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LargeSongList)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
