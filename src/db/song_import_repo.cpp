@@ -14,16 +14,6 @@ constexpr const char* kOptimize =
     "INSERT INTO bible_fts(bible_fts) VALUES ('optimize');"
     "PRAGMA optimize;";
 
-// A name inside double quotes, any double quote in it doubled.
-std::string quoted_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
-
 // A crafted file can make a query run for ages, so every foreign connection gets a fixed
 // budget of work time. The deadline travels in the handler's pointer as steady-clock milliseconds, so nothing needs freeing.
 constexpr std::chrono::seconds kForeignTimeLimit{120};
@@ -38,6 +28,15 @@ int past_deadline(void* deadline) {
 }
 
 }  // namespace
+
+std::string quoted_identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
 
 DbResult<void> insert_import_log(db::Connection& conn, const ImportLogRow& row) {
     auto stmt = ORLENTA_TRY(conn.prepare(kInsertLog));

@@ -16,14 +16,7 @@ ImportError budget_error(const std::string& name, const std::string& what) {
 
 bool too_big(const db::SqliteError& e) { return (e.code & 0xFF) == SQLITE_TOOBIG; }
 
-std::string quoted(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
+using song_import_repo::quoted_identifier;
 
 }  // namespace
 
@@ -78,7 +71,7 @@ ImportResult<void> ForeignDatabase::read_table(std::string_view table, std::stri
     // After a row too long to load, the reading starts again after it (the statement cannot go on).
     std::optional<std::int64_t> last;
     auto run = [&](std::string_view select, std::string_view limit) {
-        auto sql = std::string(select) + " FROM " + quoted(table) + (last ? " WHERE rowid > ?1" : "") + " ORDER BY rowid";
+        auto sql = std::string(select) + " FROM " + quoted_identifier(table) + (last ? " WHERE rowid > ?1" : "") + " ORDER BY rowid";
         auto stmt = conn_.prepare(sql + std::string(limit));
         if (stmt && last) stmt->bind(1, *last);
         return stmt;
@@ -106,27 +99,26 @@ ImportResult<void> ForeignDatabase::read_table(std::string_view table, std::stri
     }
 }
 
-db::DbResult<db::Statement> ForeignDatabase::value_statement(std::string_view table, std::string_view column,
-                                                             std::int64_t rowid) {
-    auto stmt = conn_.prepare("SELECT " + std::string(column) + " FROM " + quoted(table) + " WHERE rowid = ?1");
-    if (stmt) stmt->bind(1, rowid);
-    return stmt;
+std::optional<db::Statement> ForeignDatabase::value_at(std::string_view table, std::string_view column,
+                                                      std::int64_t rowid) {
+    auto stmt = conn_.prepare("SELECT " + std::string(column) + " FROM " + quoted_identifier(table) + " WHERE rowid = ?1");
+    if (!stmt) return std::nullopt;
+    stmt->bind(1, rowid);
+    auto row = stmt->step();
+    if (!row || !*row) return std::nullopt;
+    return std::move(*stmt);
 }
 
 std::optional<std::string> ForeignDatabase::text_at(std::string_view table, std::string_view column, std::int64_t rowid) {
-    auto stmt = value_statement(table, column, rowid);
+    auto stmt = value_at(table, column, rowid);
     if (!stmt) return std::nullopt;
-    auto row = stmt->step();
-    if (!row || !*row) return std::nullopt;
     auto value = optional_text_column(*stmt, 0);
     return value ? *value : std::nullopt;
 }
 
 std::optional<std::int64_t> ForeignDatabase::integer_at(std::string_view table, std::string_view column, std::int64_t rowid) {
-    auto stmt = value_statement(table, column, rowid);
+    auto stmt = value_at(table, column, rowid);
     if (!stmt) return std::nullopt;
-    auto row = stmt->step();
-    if (!row || !*row) return std::nullopt;
     auto value = integer_column(*stmt, 0);
     return value ? std::optional(*value) : std::nullopt;
 }

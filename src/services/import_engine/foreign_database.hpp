@@ -49,7 +49,8 @@ public:
 private:
     ForeignDatabase(db::Connection conn, std::string name) : conn_(std::move(conn)), name_(std::move(name)) {}
     ImportResult<void> count_row(const db::Statement& stmt);
-    db::DbResult<db::Statement> value_statement(std::string_view table, std::string_view column, std::int64_t rowid);
+    // The statement stopped on the row; none when there is no such row or it cannot be read.
+    std::optional<db::Statement> value_at(std::string_view table, std::string_view column, std::int64_t rowid);
 
     db::Connection conn_;
     std::string name_;
