@@ -133,20 +133,20 @@ test("the page's security policy blocks other hosts and the loopback socket in r
     try {
       new WebSocket(`ws://127.0.0.1:${port}/`);
     } catch {}
-    await fetch("https://example.invalid/x").catch(() => {});
+    await fetch(`http://127.0.0.1:${port}/x`).catch(() => {});
     await new Promise((r) => setTimeout(r, 500));
     return violations;
   }, port);
   server.close();
   if (!result.ok) throw new Error(result.message);
-  if (!result.value.join(" ").includes("example.invalid")) throw new Error(`fetch not blocked: ${result.value}`);
+  if (!result.value.some((uri) => uri.startsWith("http://127.0.0.1"))) throw new Error(`fetch not blocked: ${result.value}`);
   expectEqual(connections, 0, "loopback connections");
 });
 
 test("pages cannot navigate away from the program's own pages", async () => {
   await browser.switchToWindow(handles.main);
   const before = (await browser.getWindowHandles()).length;
-  await browser.execute("window.open('https://example.invalid/'); location.href = 'https://example.invalid/';");
+  await browser.execute("window.open('https://127.0.0.1:9/'); location.href = 'https://127.0.0.1:9/';");
   await new Promise((r) => setTimeout(r, 500));
   expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=main", "address");
   if ((await browser.getWindowHandles()).length > before) throw new Error("a new window opened");

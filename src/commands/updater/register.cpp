@@ -14,9 +14,12 @@ using orlenta::updater::UpdaterHost;
 constexpr std::chrono::milliseconds kDefaultCheckTimeout{15000};
 const std::string kUserAgent = std::string("Orlenta/") + ORLENTA_VERSION;
 
+// Tests and benchmarks point the check at a loopback address with ORLENTA_TEST_UPDATE_ENDPOINT, so
+// no run of theirs reaches an outside host. The key stays the compiled-in one.
 orlenta::updater::UpdaterConfig build_config() {
     orlenta::updater::UpdaterConfig compiled;
-    compiled.endpoints = {config::kUpdateEndpoint};
+    const char* endpoint = std::getenv("ORLENTA_TEST_UPDATE_ENDPOINT");
+    compiled.endpoints = {endpoint && *endpoint ? endpoint : config::kUpdateEndpoint};
     compiled.pubkey = config::kUpdatePublicKey;
     compiled.platform.current_version = ORLENTA_VERSION;
     return compiled;
@@ -64,7 +67,6 @@ void register_test_server(CommandTable& table) {
     const char* ca_file = std::getenv("ORLENTA_TEST_UPDATE_CA");
     if (!endpoint || !pubkey || !ca_file) return;
     auto config = build_config();
-    config.endpoints = {endpoint};
     config.pubkey = pubkey;
     auto fetcher = std::make_shared<orlenta::updater::CurlFetcher>(kUserAgent, std::filesystem::path(ca_file));
     auto installer = std::make_shared<orlenta::updater::DebInstaller>();

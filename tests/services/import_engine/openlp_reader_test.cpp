@@ -73,7 +73,7 @@ TEST_F(OpenLpFixture, AuthorsVerseOrderAndFailures) {
     exec("INSERT INTO authors_songs VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 2), (5, 99)");
     exec("INSERT INTO songs VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)",
          {"Gloria", " ", lyrics(verse("v", 1, "Uno\nDos") + verse("c", 1, "{b}Coro{/b}") + verse("v", 2, "Tres")),
-          "V1 C1 V2 C1 B1", "  ", "123"});
+          "V1 C V2 C1 B1", "  ", "123"});
     exec("INSERT INTO songs VALUES (2, NULL, 'Otro', ?1, NULL, 'PD', NULL)", {lyrics(verse("v", 1, "Primera"))});
     exec("INSERT INTO songs VALUES (3, 'Rota', NULL, ?1, NULL, NULL, NULL)", {"<song><lyrics></song>"});
     exec("INSERT INTO songs VALUES (4, 'Vacía', NULL, NULL, NULL, NULL, NULL)");
