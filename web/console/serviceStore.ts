@@ -1,11 +1,11 @@
 // The open service as an editable draft: undo and redo, coalescing of rapid edits, autosave and
 // the resolve pass that publishes its items to the live store.
 import { create } from "zustand";
-import { askDialog } from "../windows/shellOps";
 import { errorMessage, forwardClientLog } from "../windows/ipc";
 import { bibleStore } from "./bibleStore";
 import { loadMediaById, refersToMedia, resolveServiceItem, type MediaIndex, type ResolvedItem } from "./itemResolver";
 import { liveStore } from "./liveStore";
+import { confirmDialog } from "./nativeDialogs";
 import { serviceApi, type ServiceInput, type ServiceSummary } from "./serviceApi";
 import type { ItemKind, ItemOverrides, ItemPayload, ItemRecord } from "./serviceItems";
 import { songListStore } from "./songListStore";
@@ -237,12 +237,12 @@ export const serviceStore = create<ServiceState>()((set, get) => {
   async function mayReplaceDraft(): Promise<boolean> {
     const { draft, saveStatus, saveError } = get();
     if (!draft || saveStatus !== "error") return true;
-    return askDialog(discardQuestion(saveError), {
+    return confirmDialog(discardQuestion(saveError), {
       title: "Cambios sin guardar",
       kind: "warning",
       okLabel: "Continuar",
       cancelLabel: "Cancelar",
-    }).catch(() => false);
+    });
   }
 
   function step(from: "past" | "future"): void {

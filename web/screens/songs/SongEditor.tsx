@@ -6,7 +6,7 @@ import { songApi } from "../../console/songApi";
 import { songListStore } from "../../console/songListStore";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { SlidePreviewStrip } from "../live/SlidePreviewStrip";
 import { exportSong } from "./songExport";
 import { bpmDigits, previewSlides } from "./songForm";
@@ -71,7 +71,7 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
     });
   const remove = async () => {
     const title = form.title;
-    const confirmed = await askDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
+    const confirmed = await confirmDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
       title: "Eliminar canción",
       kind: "warning",
       okLabel: "Eliminar",

@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { dialogFailureText } from "../../console/nativeDialogs";
 import { navStore } from "../../console/navStore";
+import { toastStore } from "../../console/toastStore";
 import { NavRail } from "../../console/NavRail";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
@@ -115,6 +117,20 @@ describe("SongsScreen", () => {
     ask.mockResolvedValue(true);
     await user.click(screen.getByRole("button", { name: "En vivo" }));
     await waitFor(() => expect(navStore.getState().view).toBe("live"));
+  });
+
+  it("says so in a toast when the native question cannot be asked, and keeps the edits", async () => {
+    toastStore.setState({ toasts: [] });
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await openWithEdit(user);
+    ask.mockRejectedValue("sin ventana");
+    await user.click(screen.getByRole("button", { name: /Sublime gracia/ }));
+    await waitFor(() => expect(toastStore.getState().toasts).toHaveLength(1));
+    expect(titleField()).toHaveValue("Cristo vive!");
+    await user.click(screen.getByRole("button", { name: "Eliminar" }));
+    await waitFor(() => expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([dialogFailureText("sin ventana"), dialogFailureText("sin ventana")]));
+    expect(calls("delete_song")).toHaveLength(0);
   });
 
   it("opens the song another view asked for, once", async () => {

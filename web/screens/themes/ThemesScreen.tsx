@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { guardUnsavedEdits } from "../../console/leaveGuard";
 import { mediaRowsStore } from "../../console/mediaApi";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { themeStore, type ThemeRow } from "../../console/themeStore";
 import { isReadableTheme, themeSwatch } from "../../console/themeResolution";
@@ -91,7 +92,7 @@ export function ThemesScreen() {
   useEffect(() => guardUnsavedEdits(() => dirtyRef.current, UNSAVED_THEME_MESSAGE), []);
 
   const giveUpEdits = async () =>
-    !dirtyRef.current || askDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" }).catch(() => false);
+    !dirtyRef.current || confirmDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" });
 
   const run = async (work: () => Promise<void>) => {
     try {
