@@ -7,6 +7,7 @@ import type { ItemPayload } from "../../console/serviceItems";
 import { saveStatusText, serviceStore, type ServiceDraft } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { themeStore } from "../../console/themeStore";
+import { useAddQueue } from "../../console/useAddQueue";
 import { errorMessage } from "../../windows/ipc";
 import { MediaPicker } from "../media/MediaPicker";
 import { AddPassageDialog } from "./AddPassageDialog";
@@ -122,11 +123,11 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
 }
 
 function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): void; onEdit(uid: string): void; onNotice(notice: Notice): void }) {
-  const quickAdd = (payload: ItemPayload, edit: boolean) =>
-    serviceStore
-      .getState()
-      .addItem(payload)
-      .then((uid) => edit && onEdit(uid))
+  const queue = useAddQueue();
+  const quickAdd = (label: string, payload: ItemPayload, edit: boolean) =>
+    queue
+      .add(label, () => serviceStore.getState().addItem(payload))
+      .then((uid) => uid !== undefined && edit && onEdit(uid))
       .catch((error: unknown) => onNotice(errorNotice(errorMessage(error))));
   return (
     <div className="flex flex-wrap gap-2">
@@ -137,7 +138,7 @@ function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): 
         + Pasaje o lectura…
       </button>
       {quickAddItems.map(({ label, payload, edit }) => (
-        <button key={label} type="button" className={secondaryButtonClass} onClick={() => void quickAdd(payload, edit)}>
+        <button key={label} type="button" className={secondaryButtonClass} disabled={queue.pending(label)} onClick={() => void quickAdd(label, payload, edit)}>
           {label}
         </button>
       ))}

@@ -7,6 +7,7 @@ import { songListStore } from "../../console/songListStore";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
 import { confirmDialog } from "../../console/nativeDialogs";
+import { useAddQueue } from "../../console/useAddQueue";
 import { SlidePreviewStrip } from "../live/SlidePreviewStrip";
 import { exportSong } from "./songExport";
 import { bpmDigits, previewSlides } from "./songForm";
@@ -63,12 +64,15 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
       setStatus({ tone: "error", text: errorMessage(error) });
     }
   };
+  const queue = useAddQueue();
   const duplicate = () =>
-    run(async () => {
-      const copy = await songApi.duplicate(id!);
-      await songListStore.getState().refresh();
-      onOpenSong(copy);
-    });
+    queue.add("duplicate", () =>
+      run(async () => {
+        const copy = await songApi.duplicate(id!);
+        await songListStore.getState().refresh();
+        onOpenSong(copy);
+      }),
+    );
   const remove = async () => {
     const title = form.title;
     const confirmed = await confirmDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
@@ -85,10 +89,12 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
     });
   };
   const addToService = () =>
-    run(async () => {
-      await serviceStore.getState().addSong(id!);
-      setStatus({ tone: "ok", text: "Agregada al servicio" });
-    });
+    queue.add("service", () =>
+      run(async () => {
+        await serviceStore.getState().addSong(id!);
+        setStatus({ tone: "ok", text: "Agregada al servicio" });
+      }),
+    );
   const exportOne = async () => {
     const outcome = await exportSong(id!);
     if (outcome) setStatus(outcome);
@@ -118,13 +124,13 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
           <button
             type="button"
             className={secondaryButtonClass}
-            disabled={!saved || dirty || inService}
+            disabled={!saved || dirty || inService || queue.pending("service")}
             title={dirty ? "Guarda los cambios primero" : undefined}
             onClick={addToService}
           >
             {inService ? "✓ En el servicio" : "Agregar al servicio"}
           </button>
-          <button type="button" className={secondaryButtonClass} disabled={!saved} onClick={duplicate}>
+          <button type="button" className={secondaryButtonClass} disabled={!saved || queue.pending("duplicate")} onClick={duplicate}>
             Duplicar
           </button>
           <button type="button" className={secondaryButtonClass} disabled={!saved} onClick={exportOne}>

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { guardUnsavedEdits } from "../../console/leaveGuard";
 import { mediaRowsStore } from "../../console/mediaApi";
 import { confirmDialog } from "../../console/nativeDialogs";
+import { useAddQueue } from "../../console/useAddQueue";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { themeStore, type ThemeRow } from "../../console/themeStore";
 import { isReadableTheme, themeSwatch } from "../../console/themeResolution";
@@ -108,21 +109,23 @@ export function ThemesScreen() {
     setSelectedId(row.id);
   };
 
+  // A second press while a theme is being made waits its turn and makes nothing.
+  const queue = useAddQueue();
   const create = () =>
-    run(async () => {
+    queue.add("new", () => run(async () => {
       if (!(await giveUpEdits())) return;
       const source = selected ?? rows[0];
       if (!source) return;
       const row = await themeStore.getState().save(null, "Tema nuevo", source.theme);
       setSelectedId(row.id);
-    });
+    }));
 
   const duplicate = () =>
-    run(async () => {
+    queue.add("duplicate", () => run(async () => {
       if (!selected || !(await giveUpEdits())) return;
       const row = await themeStore.getState().duplicate(selected.id, `${selected.name} (copia)`);
       setSelectedId(row.id);
-    });
+    }));
 
   const save = () =>
     run(async () => {
@@ -150,7 +153,7 @@ export function ThemesScreen() {
   return (
     <div className="relative flex h-full min-h-0">
       <aside aria-label="Temas" className="flex w-[250px] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/10 p-3 2xl:w-[290px]">
-        <button type="button" className={primaryButtonClass} onClick={() => void create()}>
+        <button type="button" className={primaryButtonClass} disabled={queue.pending("new")} onClick={() => void create()}>
           + Nuevo tema
         </button>
         <ul className="space-y-1">
@@ -183,7 +186,7 @@ export function ThemesScreen() {
                     Usar como predeterminado
                   </button>
                 )}
-                <button type="button" className={secondaryButtonClass} onClick={() => void duplicate()}>
+                <button type="button" className={secondaryButtonClass} disabled={queue.pending("duplicate")} onClick={() => void duplicate()}>
                   Duplicar
                 </button>
                 {!selected.builtin && (
