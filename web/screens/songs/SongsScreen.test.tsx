@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dialogFailureText } from "../../console/nativeDialogs";
 import { navStore } from "../../console/navStore";
+import { createQuitGuard, defaultQuitDeps } from "../../console/quitGuard";
 import { toastStore } from "../../console/toastStore";
 import { NavRail } from "../../console/NavRail";
 import { serviceStore } from "../../console/serviceStore";
@@ -131,6 +132,20 @@ describe("SongsScreen", () => {
     await user.click(screen.getByRole("button", { name: "Eliminar" }));
     await waitFor(() => expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([dialogFailureText("sin ventana"), dialogFailureText("sin ventana")]));
     expect(calls("delete_song")).toHaveLength(0);
+  });
+
+  it("quitting asks about the editor's unsaved edits, as leaving the view does", async () => {
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await openWithEdit(user);
+    const quit = vi.fn(async () => {});
+    const quitGuard = createQuitGuard({ ...defaultQuitDeps, quit });
+    await quitGuard();
+    expect(ask).toHaveBeenCalledWith("Hay cambios sin guardar. ¿Descartarlos?", expect.objectContaining({ okLabel: "Descartar" }));
+    expect(quit).not.toHaveBeenCalled();
+    ask.mockResolvedValue(true);
+    await quitGuard();
+    expect(quit).toHaveBeenCalledTimes(1);
   });
 
   it("opens the song another view asked for, once", async () => {
