@@ -132,6 +132,17 @@ describe("a double press makes one record", () => {
     expect(count(command)).toBe(1);
   });
 
+  it("the second click of a double click makes nothing, even after the first call answered", async () => {
+    render(<ThemesScreen />);
+    const create = await button("+ Nuevo tema");
+    fireEvent.click(create, { detail: 1 });
+    await waitFor(() => expect(count("save_theme")).toBe(1));
+    await waitFor(() => expect(create).toBeEnabled());
+    fireEvent.click(create, { detail: 2 });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+    expect(count("save_theme")).toBe(1);
+  });
+
   it("a service's quick add adds one item and its button waits while it runs", async () => {
     serviceStore.setState({ serviceId: 5, draft: { name: "Servicio", date: null, defaultTheme: null, notes: null, items: [] } });
     render(<ServiceEditor onNotice={() => {}} />);

@@ -139,7 +139,7 @@ export function AlertsPanel() {
             Ocultar
           </button>
         </div>
-        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={message.trim() === "" || queue.pending("template")} onClick={() => void queue.add("template", saveTemplate)}>
+        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={message.trim() === "" || queue.pending("template")} onClick={queue.press("template", saveTemplate)}>
           + Guardar el mensaje como plantilla
         </button>
         {error && (

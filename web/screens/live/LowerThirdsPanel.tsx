@@ -105,7 +105,7 @@ export function LowerThirdsPanel() {
             Ocultar
           </button>
         </div>
-        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={!named || queue.pending("person")} onClick={() => void queue.add("person", savePerson)}>
+        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={!named || queue.pending("person")} onClick={queue.press("person", savePerson)}>
           + Guardar a esta persona
         </button>
         {error && (

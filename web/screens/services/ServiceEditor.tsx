@@ -124,10 +124,11 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
 
 function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): void; onEdit(uid: string): void; onNotice(notice: Notice): void }) {
   const queue = useAddQueue();
-  const quickAdd = (label: string, payload: ItemPayload, edit: boolean) =>
-    queue
-      .add(label, () => serviceStore.getState().addItem(payload))
-      .then((uid) => uid !== undefined && edit && onEdit(uid))
+  const quickAdd = (payload: ItemPayload, edit: boolean) =>
+    serviceStore
+      .getState()
+      .addItem(payload)
+      .then((uid) => edit && onEdit(uid))
       .catch((error: unknown) => onNotice(errorNotice(errorMessage(error))));
   return (
     <div className="flex flex-wrap gap-2">
@@ -138,7 +139,7 @@ function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): 
         + Pasaje o lectura…
       </button>
       {quickAddItems.map(({ label, payload, edit }) => (
-        <button key={label} type="button" className={secondaryButtonClass} disabled={queue.pending(label)} onClick={() => void quickAdd(label, payload, edit)}>
+        <button key={label} type="button" className={secondaryButtonClass} disabled={queue.pending(label)} onClick={queue.press(label, () => quickAdd(payload, edit))}>
           {label}
         </button>
       ))}

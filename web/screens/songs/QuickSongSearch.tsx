@@ -4,7 +4,7 @@ import { navStore } from "../../console/navStore";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
 import { SnippetText } from "../../console/SnippetText";
-import { useAddQueue } from "../../console/useAddQueue";
+import { isRepeatClick, useAddQueue } from "../../console/useAddQueue";
 import { invokeCommand } from "../../windows/ipc";
 import { KeyCap } from "../live/KeyCap";
 
@@ -116,7 +116,7 @@ export function QuickSongSearch() {
         <ul aria-label="Resultados" className="min-h-0 space-y-0.5 overflow-y-auto">
           {hits.map((hit) => (
             <li key={hit.id} className="group relative">
-              <button type="button" disabled={queue.pending(`song:${hit.id}`)} onClick={() => choose(hit.id)} className="w-full rounded-md px-2 py-1.5 text-left hover:bg-white/[0.04]">
+              <button type="button" disabled={queue.pending(`song:${hit.id}`)} onClick={(event) => isRepeatClick(event) || choose(hit.id)} className="w-full rounded-md px-2 py-1.5 text-left hover:bg-white/[0.04]">
                 <p className="truncate pr-6 text-[13px] font-semibold text-zinc-100 group-hover:text-orl-gold">{hit.title}</p>
                 {hit.author && <p className="truncate text-[11px] text-zinc-500">{hit.author}</p>}
                 <SnippetText text={hit.snippet} />

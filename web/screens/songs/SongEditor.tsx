@@ -66,13 +66,11 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
   };
   const queue = useAddQueue();
   const duplicate = () =>
-    queue.add("duplicate", () =>
-      run(async () => {
-        const copy = await songApi.duplicate(id!);
-        await songListStore.getState().refresh();
-        onOpenSong(copy);
-      }),
-    );
+    run(async () => {
+      const copy = await songApi.duplicate(id!);
+      await songListStore.getState().refresh();
+      onOpenSong(copy);
+    });
   const remove = async () => {
     const title = form.title;
     const confirmed = await confirmDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
@@ -89,12 +87,10 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
     });
   };
   const addToService = () =>
-    queue.add("service", () =>
-      run(async () => {
-        await serviceStore.getState().addSong(id!);
-        setStatus({ tone: "ok", text: "Agregada al servicio" });
-      }),
-    );
+    run(async () => {
+      await serviceStore.getState().addSong(id!);
+      setStatus({ tone: "ok", text: "Agregada al servicio" });
+    });
   const exportOne = async () => {
     const outcome = await exportSong(id!);
     if (outcome) setStatus(outcome);
@@ -126,11 +122,11 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
             className={secondaryButtonClass}
             disabled={!saved || dirty || inService || queue.pending("service")}
             title={dirty ? "Guarda los cambios primero" : undefined}
-            onClick={addToService}
+            onClick={queue.press("service", addToService)}
           >
             {inService ? "✓ En el servicio" : "Agregar al servicio"}
           </button>
-          <button type="button" className={secondaryButtonClass} disabled={!saved || queue.pending("duplicate")} onClick={duplicate}>
+          <button type="button" className={secondaryButtonClass} disabled={!saved || queue.pending("duplicate")} onClick={queue.press("duplicate", duplicate)}>
             Duplicar
           </button>
           <button type="button" className={secondaryButtonClass} disabled={!saved} onClick={exportOne}>

@@ -81,7 +81,7 @@ const SongRow = memo(function SongRow({ row, selected, inService, onSelect, onNo
       <button
         type="button"
         disabled={inService || adding}
-        onClick={() => void queue.add("song", () => addRowToService(row.id)).then((notice) => notice && onNotice(notice))}
+        onClick={queue.press("song", async () => onNotice(await addRowToService(row.id)))}
         className="absolute right-2 top-2 hidden rounded-md border border-white/10 bg-orl-ink px-2 py-0.5 text-[10px] text-zinc-300 hover:text-orl-gold disabled:opacity-50 group-focus-within:block group-hover:block"
       >
         {inService ? "✓ En servicio" : "+ Servicio"}

@@ -112,20 +112,20 @@ export function ThemesScreen() {
   // A second press while a theme is being made waits its turn and makes nothing.
   const queue = useAddQueue();
   const create = () =>
-    queue.add("new", () => run(async () => {
+    run(async () => {
       if (!(await giveUpEdits())) return;
       const source = selected ?? rows[0];
       if (!source) return;
       const row = await themeStore.getState().save(null, "Tema nuevo", source.theme);
       setSelectedId(row.id);
-    }));
+    });
 
   const duplicate = () =>
-    queue.add("duplicate", () => run(async () => {
+    run(async () => {
       if (!selected || !(await giveUpEdits())) return;
       const row = await themeStore.getState().duplicate(selected.id, `${selected.name} (copia)`);
       setSelectedId(row.id);
-    }));
+    });
 
   const save = () =>
     run(async () => {
@@ -153,7 +153,7 @@ export function ThemesScreen() {
   return (
     <div className="relative flex h-full min-h-0">
       <aside aria-label="Temas" className="flex w-[250px] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/10 p-3 2xl:w-[290px]">
-        <button type="button" className={primaryButtonClass} disabled={queue.pending("new")} onClick={() => void create()}>
+        <button type="button" className={primaryButtonClass} disabled={queue.pending("new")} onClick={queue.press("new", create)}>
           + Nuevo tema
         </button>
         <ul className="space-y-1">
@@ -186,7 +186,7 @@ export function ThemesScreen() {
                     Usar como predeterminado
                   </button>
                 )}
-                <button type="button" className={secondaryButtonClass} disabled={queue.pending("duplicate")} onClick={() => void duplicate()}>
+                <button type="button" className={secondaryButtonClass} disabled={queue.pending("duplicate")} onClick={queue.press("duplicate", duplicate)}>
                   Duplicar
                 </button>
                 {!selected.builtin && (
