@@ -22,8 +22,11 @@ test("two quick Enters in the quick song search with no service open make one se
   const search = await browser.$("#quick-song-search");
   await search.setValue("Cristo");
   await (await browser.$('ul[aria-label="Resultados"]').$("button*=Cristo vive")).waitForDisplayed({ timeout: 10000 });
-  await search.click();
-  await browser.keys(["Enter", "Enter"]);
+  // Two Enters in one turn of the page: quicker than any answer of the back end.
+  await browser.execute(() => {
+    const field = document.getElementById("quick-song-search");
+    for (let i = 0; i < 2; i++) field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+  });
   const services = await waitFor(async () => {
     const listed = await call("list_services");
     return listed.length === 1 && listed[0].itemCount === 1 ? listed : null;
@@ -65,8 +68,8 @@ test("a date the back end refuses shows its notice above the dialog's dim layer"
     const found = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
     return notice.contains(found);
   });
-  expectEqual(onTop, true, "the notice is the element on top at its centre");
   await browser.keys("Escape");
+  expectEqual(onTop, true, "the notice is the element on top at its centre");
 });
 
 test("a folder chooser opens where a typed path can be opened, and the next one starts there", async () => {
