@@ -94,24 +94,18 @@ const cases: Case[] = [
       fireEvent.keyDown(screen.getByLabelText("Buscar canciones"), { key: "Enter" });
     },
   },
-  {
-    name: "the song editor's «Agregar al servicio» with no service open",
+  ...[
+    ["«Agregar al servicio» with no service open", "Agregar al servicio", "create_service"],
+    ["«Duplicar»", "Duplicar", "duplicate_song"],
+  ].map(([what, label, command]) => ({
+    name: `the song editor's ${what}`,
     view: () => <SongEditor id={3} onSaved={() => {}} onDeleted={() => {}} onOpenSong={() => {}} onDirtyChange={() => {}} onClose={() => {}} />,
-    command: "create_service",
+    command,
     press: async () => {
       await waitFor(() => expect(screen.getByPlaceholderText("Título *")).toHaveValue("Cristo vive"));
-      doublePress(await button("Agregar al servicio"));
+      doublePress(await button(label));
     },
-  },
-  {
-    name: "the song editor's «Duplicar»",
-    view: () => <SongEditor id={3} onSaved={() => {}} onDeleted={() => {}} onOpenSong={() => {}} onDirtyChange={() => {}} onClose={() => {}} />,
-    command: "duplicate_song",
-    press: async () => {
-      await waitFor(() => expect(screen.getByPlaceholderText("Título *")).toHaveValue("Cristo vive"));
-      doublePress(await button("Duplicar"));
-    },
-  },
+  })),
 ];
 
 describe("a double press makes one record", () => {
