@@ -109,7 +109,7 @@ export function ThemesScreen() {
     setSelectedId(row.id);
   };
 
-  // A second press while a theme is being made waits its turn and makes nothing.
+  // A press while a theme is being made, or the second click of a double click, makes nothing.
   const queue = useAddQueue();
   const create = () =>
     run(async () => {
