@@ -43,6 +43,8 @@ test("a double click on «+ Nuevo tema» makes one theme", async () => {
   await browser.pause(1000);
   const made = (await call("list_themes")).themes.filter((row) => row.name === "Tema nuevo");
   expectEqual(made.length, 1, "themes named «Tema nuevo»");
+  // The button waits only while its call runs.
+  await button("+ Nuevo tema", browser, 5000);
   await shot("guards-1-theme");
 });
 
