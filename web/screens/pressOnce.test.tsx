@@ -126,10 +126,11 @@ describe("a double press makes one record", () => {
     expect(count(command)).toBe(1);
   });
 
-  it("the second click of a double click makes nothing, even after the first call answered", async () => {
+  it("waits while its call runs, and the second click of a double click makes nothing after it answered", async () => {
     render(<ThemesScreen />);
     const create = await button("+ Nuevo tema");
     fireEvent.click(create, { detail: 1 });
+    expect(create).toBeDisabled();
     await waitFor(() => expect(count("save_theme")).toBe(1));
     await waitFor(() => expect(create).toBeEnabled());
     fireEvent.click(create, { detail: 2 });
@@ -137,13 +138,13 @@ describe("a double press makes one record", () => {
     expect(count("save_theme")).toBe(1);
   });
 
-  it("a service's quick add adds one item and its button waits while it runs", async () => {
+  it("a service's quick add adds one item", async () => {
     serviceStore.setState({ serviceId: 5, draft: { name: "Servicio", date: null, defaultTheme: null, notes: null, items: [] } });
     render(<ServiceEditor onNotice={() => {}} />);
     const add = await button("+ Logo");
     doublePress(add);
-    expect(add).toBeDisabled();
     await waitFor(() => expect(serviceStore.getState().draft!.items).toHaveLength(1));
-    expect(add).toBeEnabled();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+    expect(serviceStore.getState().draft!.items).toHaveLength(1);
   });
 });
