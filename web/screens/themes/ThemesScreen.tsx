@@ -2,6 +2,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { guardUnsavedEdits } from "../../console/leaveGuard";
 import { mediaRowsStore } from "../../console/mediaApi";
+import { confirmDialog } from "../../console/nativeDialogs";
+import { useAddQueue } from "../../console/useAddQueue";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { themeStore, type ThemeRow } from "../../console/themeStore";
 import { isReadableTheme, themeSwatch } from "../../console/themeResolution";
@@ -91,7 +93,7 @@ export function ThemesScreen() {
   useEffect(() => guardUnsavedEdits(() => dirtyRef.current, UNSAVED_THEME_MESSAGE), []);
 
   const giveUpEdits = async () =>
-    !dirtyRef.current || askDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" }).catch(() => false);
+    !dirtyRef.current || confirmDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" });
 
   const run = async (work: () => Promise<void>) => {
     try {
@@ -107,6 +109,8 @@ export function ThemesScreen() {
     setSelectedId(row.id);
   };
 
+  // A press while a theme is being made, or the second click of a double click, makes nothing.
+  const queue = useAddQueue();
   const create = () =>
     run(async () => {
       if (!(await giveUpEdits())) return;
@@ -149,7 +153,7 @@ export function ThemesScreen() {
   return (
     <div className="relative flex h-full min-h-0">
       <aside aria-label="Temas" className="flex w-[250px] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/10 p-3 2xl:w-[290px]">
-        <button type="button" className={primaryButtonClass} onClick={() => void create()}>
+        <button type="button" className={primaryButtonClass} disabled={queue.pending("new")} onClick={queue.press("new", create)}>
           + Nuevo tema
         </button>
         <ul className="space-y-1">
@@ -182,7 +186,7 @@ export function ThemesScreen() {
                     Usar como predeterminado
                   </button>
                 )}
-                <button type="button" className={secondaryButtonClass} onClick={() => void duplicate()}>
+                <button type="button" className={secondaryButtonClass} disabled={queue.pending("duplicate")} onClick={queue.press("duplicate", duplicate)}>
                   Duplicar
                 </button>
                 {!selected.builtin && (
