@@ -248,22 +248,28 @@ AppResult<church::ChurchLogo> copy_checked_logo(const fs::path& church_dir, cons
 
 AppResult<church::ChurchProfile> import_logo(const fs::path& church_dir, const fs::path& source, AppState& state) {
     auto logo = ORLENTA_TRY(copy_checked_logo(church_dir, source));
-    std::optional<church::ChurchLogo> previous;
+    std::optional<std::string> previous, dropped;
     auto stored = with_main_connection(state, [&](db::Connection& conn) -> AppResult<church::ChurchProfile> {
-        auto profile = db::church_repo::load_profile(conn);
-        if (!profile) return std::unexpected(db::to_app_error(profile.error()));
-        previous = profile->logo;
-        profile->logo = logo;
-        ORLENTA_TRY(db::church_repo::store_profile(conn, *profile));
-        return std::move(*profile);
+        auto loaded = db::church_repo::load_profile_for_update(conn);
+        if (!loaded) return std::unexpected(db::to_app_error(loaded.error()));
+        auto& profile = loaded->profile;
+        if (profile.logo) previous = profile.logo->file;
+        dropped = loaded->dropped_file;
+        profile.logo = logo;
+        ORLENTA_TRY(db::church_repo::store_profile(conn, profile));
+        return std::move(profile);
     });
     if (!stored) {
         remove_quietly(church_dir / logo.file);
         return stored;
     }
-    if (previous && church::is_plain_file_name(previous->file) && previous->file != logo.file)
-        remove_quietly(church_dir / previous->file);
+    for (const auto& old : {previous, dropped})
+        if (old != logo.file) remove_logo_file(church_dir, old);
     return stored;
+}
+
+void remove_logo_file(const fs::path& church_dir, const std::optional<std::string>& file) {
+    if (file && church::is_plain_file_name(*file)) remove_quietly(church_dir / *file);
 }
 
 std::optional<church::ChurchLogo> checked_stored_logo(const fs::path& church_dir, const church::ChurchLogo& logo) {
