@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/uuid.hpp"
+#include "services/decode_budget.hpp"
 #include "services/media_image.hpp"
 
 namespace orlenta::media_files {
@@ -65,6 +66,10 @@ std::expected<ThumbnailOutcome, std::string> make_thumbnail(const fs::path& imag
     // no less than twice the thumbnail so the final filter still has detail to average.
     auto fit = media::thumbnail_size(size->width, size->height);
     Dimensions twice{std::min(size->width, fit.width * 2), std::min(size->height, fit.height * 2)};
+    // Decodes on other threads wait while this one holds more than the budget leaves them.
+    auto cost = decode_cost(*reader, twice);
+    if (!cost) return std::unexpected(kUnreadableImage + cost.error());
+    auto hold = decode_budget().reserve(std::min(*cost, reader->memory_limit));
     auto decoded = decode_image(*reader, twice);
     if (!decoded) return std::unexpected(kUnreadableImage + decoded.error());
     bool turned = (decoded->width < decoded->height && size->width > size->height) ||
