@@ -196,6 +196,25 @@ TEST_F(MediaIntake, TheDecodingCapCountsEveryBufferOfTheDecoder) {
     EXPECT_LE(decode_cost(*open_image_reader(source("cien.png"))).value(), kDecodeMemoryLimit);
 }
 
+TEST_F(MediaIntake, ACopyIsDescribedByTheBytesCopied) {
+    // The file is replaced between its hash and its copy: the row must name what the store holds.
+    write_bytes(source("cambia.mp4"), "contenido viejo");
+    auto before = hash_file(source("cambia.mp4"));
+    ASSERT_TRUE(before);
+    write_bytes(source("cambia.mp4"), "el contenido nuevo, más largo");
+    auto prepared = prepare_media_file(media(), source("cambia.mp4"), std::nullopt, true, MediaKind::Video, *before);
+    ASSERT_TRUE(prepared) << prepared.error().text();
+    auto stored = hash_file(prepared->stored_path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(prepared->content_hash, stored->content_hash);
+    EXPECT_EQ(prepared->size_bytes, stored->size_bytes);
+    EXPECT_NE(prepared->content_hash, before->content_hash);
+    // An adopted file keeps the identity its caller measured.
+    auto adopted = prepare_media_file(media(), source("cambia.mp4"), std::nullopt, false, MediaKind::Video, *before);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->content_hash, before->content_hash);
+}
+
 TEST_F(MediaIntake, OnlyRegularFilesAreHashed) {
     auto missing = hash_file(source("no-existe.png"));
     ASSERT_FALSE(missing);
