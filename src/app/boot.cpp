@@ -20,6 +20,8 @@ namespace orlenta {
 namespace fs = std::filesystem;
 namespace {
 
+// Files the media upkeep finds changed since then may belong to an import of this run.
+const auto g_program_start = std::chrono::system_clock::now();
 std::mutex g_run_mutex;  // one run at a time
 std::atomic<bool> g_completed{false};
 std::mutex g_pauses_mutex;
@@ -44,7 +46,7 @@ AppResult<db::Connection> open_library(const fs::path& db_path, const fs::path& 
     try {
         auto opened = db::open_database(db_path);
         if (!opened) return std::unexpected(opened.error());
-        return media_files::run_media_upkeep(std::move(*opened), media_dir);
+        return media_files::run_media_upkeep(std::move(*opened), media_dir, g_program_start);
     } catch (const std::exception& e) {
         return std::unexpected(failed_task(e.what()));
     }
