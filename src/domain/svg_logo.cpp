@@ -14,7 +14,6 @@
 namespace orlenta::church_logo {
 namespace {
 
-using svg_markup::Attribute;
 using svg_markup::is_space;
 using svg_markup::local_name;
 using RootTag = svg_markup::StartTag;
