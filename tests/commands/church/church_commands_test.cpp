@@ -129,7 +129,12 @@ TEST_F(ChurchCommands, StoredLogosThatCouldNotHaveBeenImportedAreNotShown) {
     auto restored = ok("get_church");
     EXPECT_EQ(restored["profile"]["logo"]["width"], 30);
     EXPECT_EQ(restored["logoPath"], (church() / "logo-r.png").string());
-    for (const char* logo : {R"({"file":"logo-r.png","width":0,"height":7,"format":"png"})",
+    // Stored before the check refused nested entities: never handed to the page, which would
+    // spend itself expanding them.
+    testing::write_file(church() / "logo-e.svg", R"(<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]>)"
+                                                 R"(<svg width="10" height="10"><text>&b;</text></svg>)");
+    for (const char* logo : {R"({"file":"logo-e.svg","width":10,"height":10,"format":"svg"})",
+                             R"({"file":"logo-r.png","width":0,"height":7,"format":"png"})",
                              R"({"file":"../orlenta.db","width":7,"height":7,"format":"png"})",
                              R"({"file":"logo-r.png","width":7,"height":7,"format":"svg"})"}) {
         store(logo);
