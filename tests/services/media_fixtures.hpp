@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include "support/image_fixtures.hpp"
+
 namespace orlenta::media_testing {
 
 namespace fs = std::filesystem;
@@ -51,32 +53,11 @@ inline void write_webp(const fs::path& path, int width, int height) {
     WebPFree(out);
 }
 
-inline std::string le_bytes(std::uint32_t value, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += char((value >> (8 * i)) & 0xff);
-    return out;
-}
-
-inline std::string riff_chunk(const std::string& tag, const std::string& data) {
-    return tag + le_bytes(std::uint32_t(data.size()), 4) + data + (data.size() % 2 ? std::string(1, '\0') : "");
-}
-
-// An animation whose one frame is a single pixel on a canvas of the given size: a file of about
-// a hundred bytes that asks the animation decoder for whole canvases.
+// An animation whose one frame is a single pixel on a canvas of the given size.
 inline void write_animated_webp(const fs::path& path, std::uint32_t canvas_width, std::uint32_t canvas_height) {
-    const std::uint8_t pixel[4] = {10, 20, 30, 255};
-    std::uint8_t* encoded = nullptr;
-    auto size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
-    ASSERT_GT(size, 20u);
-    std::string still(reinterpret_cast<char*>(encoded), size);
-    WebPFree(encoded);
-    std::string frame_chunk = still.substr(12);  // the VP8L chunk after "RIFF", size and "WEBP"
-    std::string vp8x = std::string(1, '\x12') + std::string(3, '\0') + le_bytes(canvas_width - 1, 3) + le_bytes(canvas_height - 1, 3);
-    std::string anim = le_bytes(0, 4) + le_bytes(0, 2);
-    std::string anmf = le_bytes(0, 3) + le_bytes(0, 3) + le_bytes(0, 3) + le_bytes(0, 3) + le_bytes(100, 3) +
-                       std::string(1, '\0') + frame_chunk;
-    std::string body = "WEBP" + riff_chunk("VP8X", vp8x) + riff_chunk("ANIM", anim) + riff_chunk("ANMF", anmf);
-    write_bytes(path, "RIFF" + le_bytes(std::uint32_t(body.size()), 4) + body);
+    auto bytes = testing::animated_webp(canvas_width, canvas_height);
+    ASSERT_FALSE(bytes.empty());
+    write_bytes(path, bytes);
 }
 
 // A 1 × 1 GIF.
