@@ -187,12 +187,13 @@ std::size_t remove_orphans(db::Connection& conn, const fs::path& media_dir, std:
 }  // namespace
 
 db::Connection run_media_upkeep(db::Connection connection, const fs::path& media_dir,
-                                std::chrono::system_clock::time_point orphans_before) {
+                                std::optional<std::chrono::system_clock::time_point> orphans_before) {
     if (auto outside = repoint_paths(connection, media_dir))
         log::warn("orlenta_lib::media", std::to_string(outside) +
                                             " medios guardan una ruta fuera de la carpeta de medios; no se tocan");
     hash_unhashed(connection, media_dir);
-    if (auto removed = remove_orphans(connection, media_dir, orphans_before))
+    if (!orphans_before) return connection;
+    if (auto removed = remove_orphans(connection, media_dir, *orphans_before))
         log::info("orlenta_lib::media", std::to_string(removed) + " archivos de medios que ninguna fila nombra, borrados");
     return connection;
 }

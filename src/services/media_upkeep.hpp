@@ -4,6 +4,7 @@
 // and rows stored before content hashes existed get hash, size, dimensions and a thumbnail.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "db/sqlite.hpp"
 
@@ -16,8 +17,9 @@ namespace orlenta::media_files {
 // Last, it removes the files an import cut short leaves: copies and thumbnails under names this
 // program gives (a UUID and a media extension in the media folder; a UUID and ".jpg", or a
 // thumbnail's ".jpg.part", in "thumbs") that no row names. Only files last changed before
-// `orphans_before` go, so the fresh copy of an import that runs meanwhile is never taken.
+// `orphans_before` go, so the fresh copy of an import that runs meanwhile is never taken; without
+// it nothing goes.
 db::Connection run_media_upkeep(db::Connection connection, const std::filesystem::path& media_dir,
-                                std::chrono::system_clock::time_point orphans_before);
+                                std::optional<std::chrono::system_clock::time_point> orphans_before);
 
 }  // namespace orlenta::media_files

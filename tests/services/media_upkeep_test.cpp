@@ -33,7 +33,8 @@ protected:
         return found.empty() ? "" : found[0];
     }
     // Every file made by the test counts as older than the start unless a test says otherwise.
-    void upkeep(std::chrono::system_clock::time_point orphans_before = std::chrono::system_clock::now() + std::chrono::hours(1)) {
+    void upkeep(std::optional<std::chrono::system_clock::time_point> orphans_before = std::chrono::system_clock::now() +
+                                                                                       std::chrono::hours(1)) {
         conn = run_media_upkeep(std::move(conn), media(), orphans_before);
     }
 
@@ -155,6 +156,8 @@ TEST_F(MediaUpkeep, FilesThatNoRowNamesAreRemovedOnlyWhenTheProgramNamedThem) {
     add(2, "image", "C:\\Medios\\" + c + ".webp");
 
     upkeep(std::chrono::system_clock::now() - std::chrono::hours(1));  // everything is newer than the start
+    for (const auto& c : cases) EXPECT_TRUE(fs::exists(c.file)) << c.file;
+    upkeep(std::nullopt);  // a library set aside may still name them
     for (const auto& c : cases) EXPECT_TRUE(fs::exists(c.file)) << c.file;
 
     upkeep();
