@@ -36,6 +36,18 @@ double percentile(std::vector<double> samples, double p) {
     return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
 }
 
+// The first file and count - 1 copies beside it that differ in bytes after its end.
+std::vector<fs::path> with_copies(const fs::path& first, const std::string& stem, int count) {
+    std::vector<fs::path> files{first};
+    for (int i = 1; i < count; ++i) {
+        auto path = first.parent_path() / (stem + std::to_string(i) + first.extension().string());
+        fs::copy_file(first, path);
+        std::ofstream(path, std::ios::app) << "copia " << i;
+        files.push_back(path);
+    }
+    return files;
+}
+
 // One 4000 × 3000 JPEG with a busy picture, then copies that differ in bytes after its end.
 std::vector<fs::path> make_photos(const fs::path& dir, int count) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4000, 3000);
@@ -50,14 +62,7 @@ std::vector<fs::path> make_photos(const fs::path& dir, int count) {
     auto first = dir / "foto-000.jpg";
     gdk_pixbuf_save(pixbuf, first.c_str(), "jpeg", nullptr, "quality", "90", nullptr);
     g_object_unref(pixbuf);
-    std::vector<fs::path> photos{first};
-    for (int i = 1; i < count; ++i) {
-        auto path = dir / ("foto-" + std::to_string(i) + ".jpg");
-        fs::copy_file(first, path);
-        std::ofstream(path, std::ios::app) << "copia " << i;
-        photos.push_back(path);
-    }
-    return photos;
+    return with_copies(first, "foto-", count);
 }
 
 // One 10000 × 10000 PNG, then copies that differ in bytes after its end: pictures whose whole
@@ -74,19 +79,15 @@ std::vector<fs::path> make_large_pictures(const fs::path& dir, int count) {
     auto first = dir / "grande-00.png";
     gdk_pixbuf_save(pixbuf, first.c_str(), "png", nullptr, "compression", "1", nullptr);
     g_object_unref(pixbuf);
-    std::vector<fs::path> pictures{first};
-    for (int i = 1; i < count; ++i) {
-        auto path = dir / ("grande-" + std::to_string(i) + ".png");
-        fs::copy_file(first, path);
-        std::ofstream(path, std::ios::app) << "copia " << i;
-        pictures.push_back(path);
-    }
-    return pictures;
+    return with_copies(first, "grande-", count);
 }
 
-void store_connections(AppState& state, const fs::path& db_path) {
-    **state.db.lock() = std::move(*db::open_database(db_path));
-    **state.read_db.lock() = std::move(*db::open_read_connection(db_path));
+// A new library in `data`, whatever an earlier iteration left there.
+void open_empty_library(AppState& state, const fs::path& data) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    **state.db.lock() = std::move(*db::open_database(data / "orlenta.db"));
+    **state.read_db.lock() = std::move(*db::open_read_connection(data / "orlenta.db"));
 }
 
 void BM_Import200PhotosAndAVideo(benchmark::State& state) {
@@ -103,10 +104,8 @@ void BM_Import200PhotosAndAVideo(benchmark::State& state) {
     }
     double memory_before = peak_rss_mib();
     for (auto _ : state) {
-        fs::remove_all(dir / "data");
-        fs::create_directories(dir / "data");
         AppState app;
-        store_connections(app, dir / "data" / "orlenta.db");
+        open_empty_library(app, dir / "data");
         std::atomic<bool> running{true};
         std::vector<double> listings;
         std::thread lister([&] {
@@ -146,10 +145,8 @@ void BM_Import16PicturesOf100MP(benchmark::State& state) {
     auto pictures = make_large_pictures(dir, 16);
     double memory_before = peak_rss_mib();
     for (auto _ : state) {
-        fs::remove_all(dir / "data");
-        fs::create_directories(dir / "data");
         AppState app;
-        store_connections(app, dir / "data" / "orlenta.db");
+        open_empty_library(app, dir / "data");
         auto start = Clock::now();
         auto report = media_files::import_media_files(app, pictures, {}, nullptr, dir / "data" / "media");
         state.counters["import_s"] = std::chrono::duration<double>(Clock::now() - start).count();
