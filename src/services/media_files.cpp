@@ -30,43 +30,19 @@ struct Fd {
 
 RepoError errno_error(int err) { return RepoError::io(std::error_code(err, std::generic_category())); }
 
-bool write_all(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        auto n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+// Copies with the system's file copy, then hashes the copy itself, so the row describes the file
+// in the store even when the source changed after it was first hashed. A name already taken is
+// someone else's file and stays.
+db::RepoResult<HashedFile> copy_then_hash(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+        auto error = RepoError::io(ec ? ec : std::make_error_code(std::errc::io_error));
+        if (ec != std::errc::file_exists) fs::remove(target, ec);
+        return std::unexpected(error);
     }
-    return true;
-}
-
-// Copies the source into a new file and hashes the very bytes written, so the row describes the
-// copy even when the source changes while it is read. A name already taken is left alone.
-db::RepoResult<HashedFile> copy_hashing(const fs::path& source, const fs::path& target) {
-    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return std::unexpected(errno_error(errno));
-    Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (out.fd < 0) return std::unexpected(errno_error(errno));
-    auto fail = [&](int err) -> db::RepoResult<HashedFile> {
-        std::error_code ec;
-        fs::remove(target, ec);
-        return std::unexpected(errno_error(err));
-    };
-    media::ContentHasher hasher;
-    std::vector<unsigned char> buffer(kHashBlock);
-    while (true) {
-        auto got = ::read(in.fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(errno);
-        if (got == 0) break;
-        if (!write_all(out.fd, buffer.data(), static_cast<std::size_t>(got))) return fail(errno);
-        hasher.update({buffer.data(), static_cast<std::size_t>(got)});
-    }
-    int closed = ::close(out.fd);
-    out.fd = -1;
-    if (closed != 0) return fail(errno);
-    return hasher.finish();
+    auto hashed = hash_file(target);
+    if (!hashed) fs::remove(target, ec);
+    return hashed;
 }
 
 }  // namespace
@@ -136,7 +112,7 @@ db::RepoResult<PreparedMedia> prepare_media_file(const fs::path& media_dir, cons
     prepared.name = name ? std::move(*name) : media::display_name_for(source);
     if (copy) {
         prepared.stored_path = media_dir / (extension.empty() ? uuid : uuid + "." + extension);
-        auto copied = copy_hashing(source, prepared.stored_path);
+        auto copied = copy_then_hash(source, prepared.stored_path);
         if (!copied) return std::unexpected(copied.error());
         prepared.content_hash = copied->content_hash;
         prepared.size_bytes = copied->size_bytes;

@@ -261,7 +261,7 @@ std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reade
         return std::unexpected("formato de píxeles no admitido");
     GPtr<GdkPixbuf> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));
     if (!oriented) return from_pixbuf(pixbuf);
-    loader.reset();  // the unturned picture goes before the RGB copy is made
+    if (oriented.get() != pixbuf) loader.reset();  // a turned copy: the unturned picture goes first
     return from_pixbuf(oriented.get());
 }
 
