@@ -86,6 +86,12 @@ test("an SVG logo replaces the PNG and is served under the asset scope without s
     throw new Error(`policy ${served.value.policy}`);
   if (!served.value.body.includes('width="300" height="150"')) throw new Error(`body ${served.value.body}`);
 
+  // A logo stored before the check refused entities is never handed to the page again.
+  writeFileSync(logoPath, readFileSync(entities));
+  const hidden = await invoke("get_church");
+  if (!hidden.ok) throw new Error(hidden.message);
+  expectEqual([hidden.value.logoPath, hidden.value.profile.logo], [null, null], "stored entities hidden");
+
   const removed = await invoke("remove_church_logo");
   expectEqual([removed.value.logoPath, removed.value.profile.logo], [null, null], "removed");
   expectEqual(existsSync(logoPath), false, "file deleted");
