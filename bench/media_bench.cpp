@@ -1,5 +1,6 @@
 // The media library under load: importing 200 twelve-megapixel photos and a 1 GB video while the
-// library is listed, and listing 10,000 media with 30,000 tags.
+// library is listed, sixteen 100-megapixel pictures at once, and listing 10,000 media with 30,000
+// tags.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,18 @@ double percentile(std::vector<double> samples, double p) {
     return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
 }
 
+// The first file and count - 1 copies beside it that differ in bytes after its end.
+std::vector<fs::path> with_copies(const fs::path& first, const std::string& stem, int count) {
+    std::vector<fs::path> files{first};
+    for (int i = 1; i < count; ++i) {
+        auto path = first.parent_path() / (stem + std::to_string(i) + first.extension().string());
+        fs::copy_file(first, path);
+        std::ofstream(path, std::ios::app) << "copia " << i;
+        files.push_back(path);
+    }
+    return files;
+}
+
 // One 4000 × 3000 JPEG with a busy picture, then copies that differ in bytes after its end.
 std::vector<fs::path> make_photos(const fs::path& dir, int count) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4000, 3000);
@@ -49,19 +62,32 @@ std::vector<fs::path> make_photos(const fs::path& dir, int count) {
     auto first = dir / "foto-000.jpg";
     gdk_pixbuf_save(pixbuf, first.c_str(), "jpeg", nullptr, "quality", "90", nullptr);
     g_object_unref(pixbuf);
-    std::vector<fs::path> photos{first};
-    for (int i = 1; i < count; ++i) {
-        auto path = dir / ("foto-" + std::to_string(i) + ".jpg");
-        fs::copy_file(first, path);
-        std::ofstream(path, std::ios::app) << "copia " << i;
-        photos.push_back(path);
-    }
-    return photos;
+    return with_copies(first, "foto-", count);
 }
 
-void store_connections(AppState& state, const fs::path& db_path) {
-    **state.db.lock() = std::move(*db::open_database(db_path));
-    **state.read_db.lock() = std::move(*db::open_read_connection(db_path));
+// One 10000 × 10000 PNG, then copies that differ in bytes after its end: pictures whose whole
+// frame the decoder holds, unlike a baseline JPEG, which it can shrink while decoding.
+std::vector<fs::path> make_large_pictures(const fs::path& dir, int count) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 10000, 10000);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < 10000; ++y)
+        for (int x = 0; x < 10000; ++x) {
+            guchar* p = pixels + std::size_t(y) * stride + x * 3;
+            p[0] = guchar(x / 40), p[1] = guchar(y / 40), p[2] = guchar((x ^ y) & 255);
+        }
+    auto first = dir / "grande-00.png";
+    gdk_pixbuf_save(pixbuf, first.c_str(), "png", nullptr, "compression", "1", nullptr);
+    g_object_unref(pixbuf);
+    return with_copies(first, "grande-", count);
+}
+
+// A new library in `data`, whatever an earlier iteration left there.
+void open_empty_library(AppState& state, const fs::path& data) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    **state.db.lock() = std::move(*db::open_database(data / "orlenta.db"));
+    **state.read_db.lock() = std::move(*db::open_read_connection(data / "orlenta.db"));
 }
 
 void BM_Import200PhotosAndAVideo(benchmark::State& state) {
@@ -78,10 +104,8 @@ void BM_Import200PhotosAndAVideo(benchmark::State& state) {
     }
     double memory_before = peak_rss_mib();
     for (auto _ : state) {
-        fs::remove_all(dir / "data");
-        fs::create_directories(dir / "data");
         AppState app;
-        store_connections(app, dir / "data" / "orlenta.db");
+        open_empty_library(app, dir / "data");
         std::atomic<bool> running{true};
         std::vector<double> listings;
         std::thread lister([&] {
@@ -113,6 +137,26 @@ void BM_Import200PhotosAndAVideo(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Import200PhotosAndAVideo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Sixteen 100-megapixel pictures on every core: the decode memory in flight is what grows.
+// Run it on its own (--benchmark_filter) so its peak is not another benchmark's.
+void BM_Import16PicturesOf100MP(benchmark::State& state) {
+    auto dir = scratch_dir("import-100mp");
+    auto pictures = make_large_pictures(dir, 16);
+    double memory_before = peak_rss_mib();
+    for (auto _ : state) {
+        AppState app;
+        open_empty_library(app, dir / "data");
+        auto start = Clock::now();
+        auto report = media_files::import_media_files(app, pictures, {}, nullptr, dir / "data" / "media");
+        state.counters["import_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        if (report.added.size() != pictures.size()) state.SkipWithError("import failed");
+    }
+    state.counters["peak_rss_growth_mib"] = peak_rss_mib() - memory_before;
+    state.counters["peak_rss_mib"] = peak_rss_mib();  // making the first picture took 300 MiB of it
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Import16PicturesOf100MP)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ListMedia10k(benchmark::State& state) {
     auto dir = scratch_dir("list");

@@ -21,6 +21,8 @@ namespace orlenta {
 namespace fs = std::filesystem;
 namespace {
 
+// Files the media upkeep finds changed since then may belong to an import of this run.
+const auto g_program_start = std::chrono::system_clock::now();
 std::mutex g_run_mutex;  // one run at a time
 std::atomic<bool> g_completed{false};
 std::mutex g_pauses_mutex;
@@ -53,7 +55,10 @@ AppResult<db::Connection> open_library(const fs::path& db_path, const fs::path& 
     try {
         auto opened = db::open_database(db_path);
         if (!opened) return std::unexpected(opened.error());
-        return media_files::run_media_upkeep(std::move(*opened), media_dir);
+        // The files of a library set aside after it could not be opened are named only by it.
+        std::optional<std::chrono::system_clock::time_point> orphans_before;
+        if (!backup::has_set_aside_library(db_path.parent_path())) orphans_before = g_program_start;
+        return media_files::run_media_upkeep(std::move(*opened), media_dir, orphans_before);
     } catch (const std::exception& e) {
         return std::unexpected(failed_task(e.what()));
     }

@@ -1,5 +1,5 @@
-// The root element is found by a small pull scanner of our own: it reports the prolog's parts and
-// the root's start tag with their byte places, and never resolves an entity or loads anything.
+// The whole text is scanned once with our own pull scanner, which never resolves an entity or
+// loads anything; only the root's start tag matters for the size.
 #include "domain/svg_logo.hpp"
 
 #include <charconv>
@@ -9,146 +9,18 @@
 #include <vector>
 
 #include "base/unicode_text.hpp"
+#include "domain/svg_markup.hpp"
 
 namespace orlenta::church_logo {
 namespace {
 
-struct Attribute {
-    std::string_view name;
-    std::string_view value;  // raw: character references are not decoded
-};
+using svg_markup::is_space;
+using svg_markup::local_name;
+using RootTag = svg_markup::StartTag;
 
-struct RootTag {
-    std::size_t begin = 0;  // the "<"
-    std::size_t end = 0;    // one past the ">"
-    std::string_view name;
-    std::vector<Attribute> attributes;
-    bool self_closing = false;
-};
-
-struct ScanError {
-    std::string message;
-};
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string at_byte(std::string_view what, std::size_t pos) { return std::string(what) + " at byte " + std::to_string(pos); }
-
-// Skips to just past `terminator`, starting at `from`; an error names what was left open.
-std::size_t skip_past(std::string_view text, std::size_t from, std::string_view terminator, std::string_view what,
-                      std::size_t start) {
-    auto at = text.find(terminator, from);
-    if (at == std::string_view::npos) throw ScanError{at_byte("unclosed " + std::string(what), start)};
-    return at + terminator.size();
-}
-
-std::size_t skip_doctype(std::string_view text, std::size_t pos) {
-    std::size_t start = pos;
-    int brackets = 0;
-    char quote = 0;
-    for (pos += 9; pos < text.size(); ++pos) {
-        char c = text[pos];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == '>' && brackets <= 0) {
-            return pos + 1;
-        }
-    }
-    throw ScanError{at_byte("unclosed document type declaration", start)};
-}
-
-std::vector<Attribute> read_attributes(std::string_view body) {
-    std::vector<Attribute> out;
-    std::size_t pos = 0;
-    while (pos < body.size()) {
-        while (pos < body.size() && is_space(body[pos])) ++pos;
-        if (pos >= body.size()) break;
-        std::size_t name_start = pos;
-        while (pos < body.size() && !is_space(body[pos]) && body[pos] != '=') ++pos;
-        std::string_view name = body.substr(name_start, pos - name_start);
-        std::size_t after_name = pos;
-        while (pos < body.size() && is_space(body[pos])) ++pos;
-        if (pos >= body.size() || body[pos] != '=') {
-            pos = after_name;  // a name without a value: malformed, skipped
-            continue;
-        }
-        ++pos;
-        while (pos < body.size() && is_space(body[pos])) ++pos;
-        if (pos >= body.size() || (body[pos] != '"' && body[pos] != '\'')) {
-            while (pos < body.size() && !is_space(body[pos])) ++pos;  // an unquoted value: skipped
-            continue;
-        }
-        char quote = body[pos++];
-        std::size_t value_start = pos;
-        auto close = body.find(quote, pos);
-        if (close == std::string_view::npos) break;
-        if (!name.empty()) out.push_back({name, body.substr(value_start, close - value_start)});
-        pos = close + 1;
-    }
-    return out;
-}
-
-RootTag read_start_tag(std::string_view text, std::size_t pos) {
-    RootTag tag;
-    tag.begin = pos;
-    std::size_t name_start = pos + 1;
-    std::size_t name_end = name_start;
-    while (name_end < text.size() && !is_space(text[name_end]) && text[name_end] != '>' && text[name_end] != '/')
-        ++name_end;
-    if (name_end == name_start) throw ScanError{at_byte("expected an element name", name_start)};
-    tag.name = text.substr(name_start, name_end - name_start);
-    char quote = 0;
-    std::size_t close = name_end;
-    for (; close < text.size(); ++close) {
-        char c = text[close];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
-    if (close >= text.size()) throw ScanError{at_byte("unclosed start tag", pos)};
-    tag.end = close + 1;
-    std::size_t body_end = close;
-    tag.self_closing = body_end > name_end && text[body_end - 1] == '/';
-    if (tag.self_closing) --body_end;
-    tag.attributes = read_attributes(text.substr(name_end, body_end - name_end));
-    return tag;
-}
-
-// The first start or empty-element tag, past the declaration, comments, processing
-// instructions, a document type declaration and text. Nothing is found when the text ends first.
-std::optional<RootTag> find_root(std::string_view text) {
-    std::size_t pos = 0;
-    while (true) {
-        pos = text.find('<', pos);
-        if (pos == std::string_view::npos) return std::nullopt;
-        std::string_view rest = text.substr(pos);
-        if (rest.starts_with("<!--")) {
-            pos = skip_past(text, pos + 4, "-->", "comment", pos);
-        } else if (rest.starts_with("<?")) {
-            pos = skip_past(text, pos + 2, "?>", "processing instruction", pos);
-        } else if (rest.starts_with("<!DOCTYPE")) {
-            pos = skip_doctype(text, pos);
-        } else if (rest.starts_with("<![CDATA[")) {
-            throw ScanError{at_byte("CDATA outside the root element", pos)};
-        } else if (rest.starts_with("<!")) {
-            throw ScanError{at_byte("unknown markup declaration", pos)};
-        } else if (rest.starts_with("</")) {
-            throw ScanError{at_byte("end tag before any element", pos)};
-        } else {
-            return read_start_tag(text, pos);
-        }
-    }
-}
+constexpr const char* kScripts = "El SVG contiene scripts y no se admite";
+constexpr const char* kDeclarations = "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite";
+constexpr const char* kExternal = "El SVG hace referencia a archivos externos y no se admite";
 
 std::optional<double> read_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -227,36 +99,162 @@ std::string rebuilt_tag(const RootTag& root, std::uint32_t width, std::uint32_t 
     return out;
 }
 
-std::string_view local_name(std::string_view name) {
-    auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+char ascii_lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool starts_without_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (ascii_lower(text[i]) != prefix[i]) return false;
+    return true;
 }
 
-// "<script" in any letter case, anywhere. Lower-casing the whole text maps no character outside
-// ASCII onto these seven (U+0130 becomes "i" plus a combining dot), so comparing ASCII letters
-// without case finds exactly what a lower-cased copy would.
-bool contains_script_tag(std::string_view text) {
-    constexpr std::string_view tag = "<script";
+// An element named script, with or without a prefix, in any letter case, anywhere: in an
+// element, a comment, a CDATA section or an attribute. Lower-casing the whole text maps no
+// character outside ASCII onto these letters (U+0130 becomes "i" plus a combining dot), so
+// comparing ASCII letters without case finds exactly what a lower-cased copy would.
+bool contains_script_element(std::string_view text) {
     for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (text.size() - at < tag.size()) return false;
-        bool same = true;
-        for (std::size_t i = 1; i < tag.size() && same; ++i)
-            same = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + i]))) == tag[i];
-        if (same) return true;
+        std::size_t end = at + 1;
+        while (end < text.size() && !is_space(text[end]) && text[end] != '>' && text[end] != '/' && text[end] != '<') ++end;
+        auto name = text.substr(at + 1, end - at - 1);
+        if (starts_without_case(name, "script")) return true;
+        auto colon = name.rfind(':');
+        if (colon != std::string_view::npos && starts_without_case(name.substr(colon + 1), "script")) return true;
     }
     return false;
+}
+
+void append_code_point(std::string& out, std::uint32_t code) {
+    out += code < 0x80 ? ascii_lower(static_cast<char>(code)) : '?';
+}
+
+// Reads a character reference ("&#65;", "&#x41;", "&quot;") at `pos`; the position past it.
+std::optional<std::size_t> char_reference(std::string_view text, std::size_t pos, std::uint32_t& code) {
+    auto rest = text.substr(pos);
+    for (auto [name, value] : {std::pair{"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}}) {
+        if (!rest.starts_with(name)) continue;
+        code = static_cast<std::uint32_t>(value);
+        return pos + std::string_view(name).size();
+    }
+    if (!rest.starts_with("&#")) return std::nullopt;
+    bool hex = pos + 2 < text.size() && (text[pos + 2] == 'x' || text[pos + 2] == 'X');
+    std::size_t start = pos + (hex ? 3 : 2);
+    auto end = text.find(';', start);
+    if (end == std::string_view::npos || end == start || end - start > 8) return std::nullopt;
+    auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, code, hex ? 16 : 10);
+    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
+    return end + 1;
+}
+
+// A CSS escape at `pos` ("\72", "\000072 ", "\r"); the position past it.
+std::size_t css_escape(std::string_view text, std::size_t pos, std::uint32_t& code) {
+    std::size_t end = pos + 1;
+    while (end < text.size() && end - pos <= 6 && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == pos + 1) {
+        code = end < text.size() ? static_cast<unsigned char>(text[end]) : '\\';
+        return std::min(end + 1, text.size());
+    }
+    std::from_chars(text.data() + pos + 1, text.data() + end, code, 16);
+    return end < text.size() && is_space(text[end]) ? end + 1 : end;
+}
+
+// The text as style sheets and attribute values read it: character references and CSS escapes
+// decoded, ASCII letters lower-cased, anything else outside ASCII as "?". Only for looking.
+std::string decoded_for_lookup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::uint32_t code = 0;
+        if (auto next = char_reference(text, pos, code)) {
+            append_code_point(out, code);
+            pos = *next;
+        } else if (text[pos] == '\\') {
+            pos = css_escape(text, pos, code);
+            append_code_point(out, code);
+        } else {
+            out += ascii_lower(text[pos++]);
+        }
+    }
+    return out;
+}
+
+// A place in the document itself ("#id") or a picture carried inside it. A nested SVG is not
+// taken: it would escape every check made here.
+bool internal_reference(std::string_view decoded) {
+    std::size_t start = 0, end = decoded.size();
+    while (start < end && is_space(decoded[start])) ++start;
+    while (end > start && is_space(decoded[end - 1])) --end;
+    auto value = decoded.substr(start, end - start);
+    if (value.empty() || value.front() == '#') return true;
+    if (!value.starts_with("data:")) return false;
+    auto rest = value.substr(5);
+    auto type = rest.substr(0, rest.find_first_of(";,"));
+    for (std::string_view picture : {"image/png", "image/jpeg", "image/jpg", "image/gif", "image/webp", "image/bmp"})
+        if (type == picture) return true;
+    return false;
+}
+
+// Style sheets anywhere in the text: an import, or a url() that leaves the document.
+bool style_reaches_out(const std::string& decoded) {
+    if (decoded.find("@import") != std::string::npos || decoded.find("image-set(") != std::string::npos) return true;
+    for (auto at = decoded.find("url("); at != std::string::npos; at = decoded.find("url(", at + 4)) {
+        std::size_t pos = at + 4;
+        while (pos < decoded.size() && is_space(decoded[pos])) ++pos;
+        char close = pos < decoded.size() && (decoded[pos] == '"' || decoded[pos] == '\'') ? decoded[pos++] : ')';
+        auto end = decoded.find(close, pos);
+        if (end == std::string::npos) end = decoded.size();
+        if (!internal_reference(std::string_view(decoded).substr(pos, end - pos))) return true;
+    }
+    return false;
+}
+
+struct Findings {
+    std::optional<RootTag> root;
+    bool declaration = false;
+    bool event_attribute = false;
+    bool external = false;
+};
+
+void inspect_tag(const RootTag& tag, Findings& found) {
+    for (const auto& a : tag.attributes) {
+        auto colon = a.name.rfind(':');
+        auto name = colon == std::string_view::npos ? a.name : a.name.substr(colon + 1);
+        if (starts_without_case(name, "on")) found.event_attribute = true;
+        if ((starts_without_case(name, "href") && name.size() == 4) || (starts_without_case(name, "src") && name.size() == 3))
+            if (!internal_reference(decoded_for_lookup(a.value))) found.external = true;
+    }
+}
+
+// What a logo never needs, in the order of the messages: scripts (elements or event
+// attributes), a document type or entity declaration, a reference to anything outside the file.
+std::expected<Findings, std::string> inspect(std::string_view text) {
+    if (contains_script_element(text)) return std::unexpected(kScripts);
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected("El SVG no es válido: carácter nulo en el byte " + std::to_string(nul));
+    Findings found;
+    svg_markup::Visitor visitor;
+    visitor.tag = [&](const RootTag& tag) {
+        if (!found.root) found.root = tag;
+        inspect_tag(tag, found);
+        return true;
+    };
+    visitor.declaration = [&](std::string_view) { found.declaration = true; };
+    visitor.instruction = [&](std::string_view target) {
+        if (starts_without_case(target, "xml-stylesheet")) found.external = true;
+    };
+    if (auto error = svg_markup::scan(text, visitor)) return std::unexpected("El SVG no es válido: " + *error);
+    if (found.event_attribute) return std::unexpected(kScripts);
+    if (found.declaration) return std::unexpected(kDeclarations);
+    if (found.external || style_reaches_out(decoded_for_lookup(text))) return std::unexpected(kExternal);
+    return found;
 }
 
 }  // namespace
 
 std::expected<SvgLogo, std::string> check_svg(std::string_view text) {
-    if (contains_script_tag(text)) return std::unexpected("El SVG contiene scripts y no se admite");
-    std::optional<RootTag> root;
-    try {
-        root = find_root(text);
-    } catch (const ScanError& e) {
-        return std::unexpected("El SVG no es válido: " + e.message);
-    }
+    auto found = inspect(text);
+    if (!found) return std::unexpected(found.error());
+    const auto& root = found->root;
     if (!root || local_name(root->name) != "svg") return std::unexpected("El archivo no es un SVG válido");
 
     auto width = usable_length(*root, "width");

@@ -1,6 +1,7 @@
 #pragma once
-// The text checks of an SVG logo: no scripts, an <svg> root, and a known size. When the root does
-// not state both width and height, its start tag is rebuilt with them so every renderer agrees.
+// The text checks of an SVG logo: no scripts, no document type or entity declarations, nothing
+// fetched from outside the file, an <svg> root, and a known size. When the root does not state
+// both width and height, its start tag is rebuilt with them so every renderer agrees.
 #include <cstdint>
 #include <expected>
 #include <string>

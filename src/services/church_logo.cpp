@@ -1,5 +1,6 @@
 #include "services/church_logo.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <zlib.h>
 
 #include "base/log.hpp"
 #include "base/uuid.hpp"
@@ -80,13 +82,24 @@ AppResult<Dimensions> check_png(const fs::path& source) {
     return *size;
 }
 
+// UTF-8 that may hold NUL bytes, which the SVG check itself refuses; the NULs of a UTF-16 text
+// without a byte order mark ("<\0s\0" or "\0<\0s") make it no UTF-8 here.
+bool is_utf8(std::string_view text) {
+    if (text.starts_with(std::string_view("<\0", 2)) || text.starts_with(std::string_view("\0<", 2))) return false;
+    while (!text.empty()) {
+        auto nul = std::min(text.find('\0'), text.size());
+        if (!g_utf8_validate(text.data(), static_cast<gssize>(nul), nullptr)) return false;
+        text.remove_prefix(std::min(nul + 1, text.size()));
+    }
+    return true;
+}
+
 AppResult<SvgLogo> check_svg_file(const fs::path& source) {
     if (ORLENTA_TRY(size_of(source)) > kMaxSvgBytes) return std::unexpected(message("El SVG pesa más de 2 MB"));
     std::ifstream in(source, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return std::unexpected(message("El SVG debe estar en UTF-8"));
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return std::unexpected(message("El SVG debe estar en UTF-8"));
+    if (!is_utf8(text)) return std::unexpected(message("El SVG debe estar en UTF-8"));
     auto logo = check_svg(text);
     if (!logo) return std::unexpected(message(logo.error()));
     return std::move(*logo);
@@ -122,6 +135,29 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
     probe->height = height;
     // A zero size makes the loader stop before it makes a picture buffer.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The PNG reader refuses any side above 1,000,000 pixels as a limit of its own, not as damage.
+// Such a header is read here, checked field by field, and judged by the pixel count like any other.
+std::optional<Dimensions> wide_png_header(int fd) {
+    constexpr std::uint32_t kReaderSideLimit = 1000000;
+    unsigned char head[33];
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return std::nullopt;
+    if (std::memcmp(head, "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) != 0) return std::nullopt;
+    if (crc32(crc32(0, nullptr, 0), head + 12, 17) != be32(head + 29)) return std::nullopt;
+    Dimensions size{be32(head + 16), be32(head + 20)};
+    unsigned depth = head[24], colour = head[25];
+    bool depth_fits = colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+                      : colour == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                      : (colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16);
+    if (!depth_fits || head[26] != 0 || head[27] != 0 || head[28] > 1) return std::nullopt;
+    if (size.width == 0 || size.height == 0 || size.width > 0x7fffffffu || size.height > 0x7fffffffu) return std::nullopt;
+    if (size.width <= kReaderSideLimit && size.height <= kReaderSideLimit) return std::nullopt;
+    return size;
 }
 
 }  // namespace
@@ -174,7 +210,10 @@ std::expected<Dimensions, std::string> read_png_dimensions(const fs::path& path)
     if (probe.width < 0 && failure.empty()) failure = error ? error->message : "the header ends early";
     g_clear_error(&error);
     g_object_unref(loader);
-    if (probe.width <= 0 || probe.height <= 0) return std::unexpected(failure.empty() ? "empty picture" : failure);
+    if (probe.width <= 0 || probe.height <= 0) {
+        if (auto wide = wide_png_header(fd.get())) return *wide;
+        return std::unexpected(failure.empty() ? "empty picture" : failure);
+    }
     return Dimensions{static_cast<std::uint32_t>(probe.width), static_cast<std::uint32_t>(probe.height)};
 }
 
@@ -209,22 +248,28 @@ AppResult<church::ChurchLogo> copy_checked_logo(const fs::path& church_dir, cons
 
 AppResult<church::ChurchProfile> import_logo(const fs::path& church_dir, const fs::path& source, AppState& state) {
     auto logo = ORLENTA_TRY(copy_checked_logo(church_dir, source));
-    std::optional<church::ChurchLogo> previous;
+    std::optional<std::string> previous, dropped;
     auto stored = with_main_connection(state, [&](db::Connection& conn) -> AppResult<church::ChurchProfile> {
-        auto profile = db::church_repo::load_profile(conn);
-        if (!profile) return std::unexpected(db::to_app_error(profile.error()));
-        previous = profile->logo;
-        profile->logo = logo;
-        ORLENTA_TRY(db::church_repo::store_profile(conn, *profile));
-        return std::move(*profile);
+        auto loaded = db::church_repo::load_profile_for_update(conn);
+        if (!loaded) return std::unexpected(db::to_app_error(loaded.error()));
+        auto& profile = loaded->profile;
+        if (profile.logo) previous = profile.logo->file;
+        dropped = loaded->dropped_file;
+        profile.logo = logo;
+        ORLENTA_TRY(db::church_repo::store_profile(conn, profile));
+        return std::move(profile);
     });
     if (!stored) {
         remove_quietly(church_dir / logo.file);
         return stored;
     }
-    if (previous && church::is_plain_file_name(previous->file) && previous->file != logo.file)
-        remove_quietly(church_dir / previous->file);
+    for (const auto& old : {previous, dropped})
+        if (old != logo.file) remove_logo_file(church_dir, old);
     return stored;
+}
+
+void remove_logo_file(const fs::path& church_dir, const std::optional<std::string>& file) {
+    if (file && church::is_plain_file_name(*file)) remove_quietly(church_dir / *file);
 }
 
 std::optional<church::ChurchLogo> checked_stored_logo(const fs::path& church_dir, const church::ChurchLogo& logo) {

@@ -44,6 +44,10 @@ AppResult<church::ChurchLogo> copy_checked_logo(const std::filesystem::path& chu
 AppResult<church::ChurchProfile> import_logo(const std::filesystem::path& church_dir,
                                              const std::filesystem::path& source, AppState& state);
 
+// Deletes a logo file of the church folder, ignoring any failure; a name that is not a plain
+// one is never joined to the folder.
+void remove_logo_file(const std::filesystem::path& church_dir, const std::optional<std::string>& file);
+
 // A stored logo checked like an import before it is drawn (a restored library brings files that
 // were never imported here). The logo with the size its file holds; nothing when the file exists
 // but fails a check. A missing file is left to the page, which simply shows no picture.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/uuid.hpp"
+#include "services/decode_budget.hpp"
 #include "services/media_image.hpp"
 
 namespace orlenta::media_files {
@@ -28,6 +29,21 @@ struct Fd {
 };
 
 RepoError errno_error(int err) { return RepoError::io(std::error_code(err, std::generic_category())); }
+
+// Copies with the system's file copy, then hashes the copy itself, so the row describes the file
+// in the store even when the source changed after it was first hashed. A name already taken is
+// someone else's file and stays.
+db::RepoResult<HashedFile> copy_then_hash(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+        auto error = RepoError::io(ec ? ec : std::make_error_code(std::errc::io_error));
+        if (ec != std::errc::file_exists) fs::remove(target, ec);
+        return std::unexpected(error);
+    }
+    auto hashed = hash_file(target);
+    if (!hashed) fs::remove(target, ec);
+    return hashed;
+}
 
 }  // namespace
 
@@ -65,6 +81,10 @@ std::expected<ThumbnailOutcome, std::string> make_thumbnail(const fs::path& imag
     // no less than twice the thumbnail so the final filter still has detail to average.
     auto fit = media::thumbnail_size(size->width, size->height);
     Dimensions twice{std::min(size->width, fit.width * 2), std::min(size->height, fit.height * 2)};
+    // Decodes on other threads wait while this one holds more than the budget leaves them.
+    auto cost = decode_cost(*reader, twice);
+    if (!cost) return std::unexpected(kUnreadableImage + cost.error());
+    auto hold = decode_budget().reserve(std::min(*cost, reader->memory_limit));
     auto decoded = decode_image(*reader, twice);
     if (!decoded) return std::unexpected(kUnreadableImage + decoded.error());
     bool turned = (decoded->width < decoded->height && size->width > size->height) ||
@@ -92,12 +112,10 @@ db::RepoResult<PreparedMedia> prepare_media_file(const fs::path& media_dir, cons
     prepared.name = name ? std::move(*name) : media::display_name_for(source);
     if (copy) {
         prepared.stored_path = media_dir / (extension.empty() ? uuid : uuid + "." + extension);
-        if (!fs::copy_file(source, prepared.stored_path, fs::copy_options::none, ec) || ec) {
-            auto error = RepoError::io(ec ? ec : std::make_error_code(std::errc::io_error));
-            // A copy cut short leaves nothing behind; a name already taken is someone else's file.
-            if (ec != std::errc::file_exists) fs::remove(prepared.stored_path, ec);
-            return std::unexpected(error);
-        }
+        auto copied = copy_then_hash(source, prepared.stored_path);
+        if (!copied) return std::unexpected(copied.error());
+        prepared.content_hash = copied->content_hash;
+        prepared.size_bytes = copied->size_bytes;
         prepared.owns_file = true;
     } else {
         prepared.stored_path = source;

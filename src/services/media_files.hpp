@@ -35,7 +35,8 @@ std::expected<ThumbnailOutcome, std::string> make_thumbnail(const std::filesyste
                                                             const std::filesystem::path& thumbnail);
 
 // Copies (or adopts) the file under a new UUID name and makes the thumbnail of an image. Every
-// failure removes what was placed.
+// failure removes what was placed. A copy's hash and size are those of the bytes copied, which
+// differ from `hashed` when the source changed after it was hashed.
 db::RepoResult<PreparedMedia> prepare_media_file(const std::filesystem::path& media_dir,
                                                  const std::filesystem::path& source, std::optional<std::string> name,
                                                  bool copy, MediaKind kind, const HashedFile& hashed);

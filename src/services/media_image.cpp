@@ -77,38 +77,52 @@ std::expected<std::vector<unsigned char>, std::string> read_prefix(const fs::pat
     return bytes;
 }
 
-std::expected<Dimensions, std::string> jpeg_dimensions(const fs::path& path) {
+// The size from the frame header, and whether the decoder will keep every coefficient of the
+// picture: it does for a progressive frame and for a first scan without every component.
+std::expected<ImageHeader, std::string> jpeg_header(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(errno_text(errno));
     unsigned char head[2];
     if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xff || head[1] != 0xd8)
         return std::unexpected("cabecera JPEG no válida");
+    std::optional<ImageHeader> header;
+    bool progressive = false;
     while (in) {
         int c = in.get();
-        if (c != 0xff) return std::unexpected("marcador JPEG no válido");
+        if (c != 0xff && !header) return std::unexpected("marcador JPEG no válido");
+        if (c != 0xff) break;
         int marker;
         do marker = in.get();
         while (marker == 0xff);
         if (marker == EOF) break;
         if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
-        if (marker == 0xd9 || marker == 0xda) break;
+        if (marker == 0xd9) break;
         unsigned char len[2];
         if (!in.read(reinterpret_cast<char*>(len), 2)) break;
         auto length = be16(len);
         if (length < 2) return std::unexpected("segmento JPEG no válido");
         bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (sof) {
-            unsigned char frame[5];
-            if (!in.read(reinterpret_cast<char*>(frame), 5)) break;
-            return Dimensions{be16(frame + 3), be16(frame + 1)};
+        if (sof && !header) {
+            unsigned char frame[6];
+            if (length < 8) return std::unexpected("segmento JPEG no válido");
+            if (!in.read(reinterpret_cast<char*>(frame), 6)) break;
+            header = ImageHeader{{be16(frame + 3), be16(frame + 1)}, frame[5], false};
+            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+            in.seekg(length - 8, std::ios::cur);
+        } else if (marker == 0xda && header) {
+            int components = in.get();
+            if (!progressive && components >= int(header->coefficient_planes)) header->coefficient_planes = 0;
+            return *header;
+        } else {
+            in.seekg(length - 2, std::ios::cur);
         }
-        in.seekg(length - 2, std::ios::cur);
     }
+    if (header) return *header;  // no scan found: counted as one that keeps everything
     return std::unexpected("el archivo JPEG no tiene tamaño de imagen");
 }
 
-std::expected<Dimensions, std::string> header_dimensions(const ImageReader& reader) {
-    if (reader.format == ImageFormat::Jpeg) return jpeg_dimensions(reader.path);
+std::expected<ImageHeader, std::string> read_header(const ImageReader& reader) {
+    if (reader.format == ImageFormat::Jpeg) return jpeg_header(reader.path);
     auto head = read_prefix(reader.path, 4096);
     if (!head) return std::unexpected(head.error());
     const auto& b = *head;
@@ -116,30 +130,54 @@ std::expected<Dimensions, std::string> header_dimensions(const ImageReader& read
         case ImageFormat::Png:
             if (b.size() < 24 || std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(&b[12], "IHDR", 4) != 0)
                 return std::unexpected("cabecera PNG no válida");
-            return Dimensions{be32(&b[16]), be32(&b[20])};
+            return ImageHeader{{be32(&b[16]), be32(&b[20])}};
         case ImageFormat::Gif:
             if (b.size() < 10 || std::memcmp(b.data(), "GIF8", 4) != 0) return std::unexpected("cabecera GIF no válida");
-            return Dimensions{le16(&b[6]), le16(&b[8])};
+            return ImageHeader{{le16(&b[6]), le16(&b[8])}};
         case ImageFormat::Bmp: {
             if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return std::unexpected("cabecera BMP no válida");
-            if (le32(&b[14]) == 12) return Dimensions{le16(&b[18]), le16(&b[20])};
+            if (le32(&b[14]) == 12) return ImageHeader{{le16(&b[18]), le16(&b[20])}};
             auto height = static_cast<std::int32_t>(le32(&b[22]));
             auto width = static_cast<std::int32_t>(le32(&b[18]));
             if (width < 0 || height == INT32_MIN) return std::unexpected("cabecera BMP no válida");
-            return Dimensions{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::abs(height))};
+            return ImageHeader{{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::abs(height))}};
         }
         case ImageFormat::Webp: {
             WebPBitstreamFeatures features;
             if (WebPGetFeatures(b.data(), b.size(), &features) != VP8_STATUS_OK) return std::unexpected("cabecera WebP no válida");
-            return Dimensions{static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height)};
+            ImageHeader header{{static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height)}};
+            header.animated = features.has_animation != 0;
+            return header;
         }
         case ImageFormat::Jpeg: break;
     }
     return std::unexpected("formato de imagen no reconocido");
 }
 
-std::uint64_t decoded_bytes(Dimensions size, std::uint64_t channels) {
-    return static_cast<std::uint64_t>(size.width) * size.height * channels;
+std::uint64_t pixels(Dimensions size) { return static_cast<std::uint64_t>(size.width) * size.height; }
+
+// Bytes per pixel held at once, measured on the decoders we link. Picture loaders: the loader's
+// picture (four bytes) and an oriented copy of it, or that picture and the RGB result. WebP: the
+// decoder's own frame and alpha plane beside the RGB result; an animation adds the two canvases
+// of the animation decoder. A JPEG: the loader's picture, its scaled copy, an oriented copy and
+// the RGB result, at the size it decodes to.
+constexpr std::uint64_t kPictureLoaderBytes = 8;
+constexpr std::uint64_t kWebpStillBytes = 9;
+constexpr std::uint64_t kWebpAnimationBytes = 13;
+constexpr std::uint64_t kJpegOutputBytes = 12;
+constexpr std::uint64_t kJpegCoefficientBytes = 2;  // per plane and pixel, when all are kept
+
+// A JPEG decoder asked for a smaller picture halves the size while it stays at least that big.
+std::uint64_t jpeg_output_pixels(Dimensions size, std::optional<Dimensions> at_least) {
+    if (!at_least) return pixels(size);
+    Dimensions bound{at_least->width * 2 + 16, at_least->height * 2 + 16};
+    return std::min(pixels(size), pixels(bound));
+}
+
+std::uint64_t file_size_or_zero(const fs::path& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
 }
 
 RgbImage from_pixbuf(GdkPixbuf* pixbuf) {
@@ -172,7 +210,8 @@ void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer
 
 void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto* watch = static_cast<LoaderWatch*>(data);
-    if (decoded_bytes({std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0))}, 4) > watch->limit)
+    // The loader's own picture alone, should the header read before disagree with the loader.
+    if (pixels({std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0))}) * 4 > watch->limit)
         watch->too_large = true;
     // A JPEG decoder can skip detail it would throw away: asked for a smaller picture, it
     // decodes at a fraction of the size, which makes thumbnails of camera photos much cheaper.
@@ -221,7 +260,9 @@ std::expected<RgbImage, std::string> decode_with_pixbuf(const ImageReader& reade
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_n_channels(pixbuf) < 3)
         return std::unexpected("formato de píxeles no admitido");
     GPtr<GdkPixbuf> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));
-    return from_pixbuf(oriented ? oriented.get() : pixbuf);
+    if (!oriented) return from_pixbuf(pixbuf);
+    if (oriented.get() != pixbuf) loader.reset();  // a turned copy: the unturned picture goes first
+    return from_pixbuf(oriented.get());
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole(const fs::path& path) {
@@ -244,7 +285,6 @@ std::expected<RgbImage, std::string> decode_webp(const ImageReader& reader) {
     if (WebPGetFeatures(bytes->data(), bytes->size(), &features) != VP8_STATUS_OK)
         return std::unexpected("datos WebP dañados");
     Dimensions size{std::uint32_t(features.width), std::uint32_t(features.height)};
-    if (decoded_bytes(size, 4) > reader.memory_limit) return std::unexpected(kTooLarge);
     RgbImage out{size.width, size.height, {}};
     if (!features.has_animation) {
         out.pixels.resize(std::size_t(size.width) * size.height * 3);
@@ -326,16 +366,36 @@ std::expected<ImageReader, std::string> open_image_reader(const fs::path& path) 
 }
 
 std::expected<Dimensions, std::string> read_image_dimensions(const ImageReader& reader) {
-    auto size = header_dimensions(reader);
-    if (size && (size->width == 0 || size->height == 0)) return std::unexpected("la imagen no tiene píxeles");
-    return size;
+    auto header = read_header(reader);
+    if (!header) return std::unexpected(header.error());
+    if (header->size.width == 0 || header->size.height == 0) return std::unexpected("la imagen no tiene píxeles");
+    return header->size;
+}
+
+std::expected<std::uint64_t, std::string> decode_cost(const ImageReader& reader, std::optional<Dimensions> at_least) {
+    auto header = read_header(reader);
+    if (!header) return std::unexpected(header.error());
+    if (header->size.width == 0 || header->size.height == 0) return std::unexpected("la imagen no tiene píxeles");
+    auto all = pixels(header->size);
+    switch (reader.format) {
+        case ImageFormat::Jpeg: {
+            Dimensions padded{header->size.width + 15, header->size.height + 15};
+            return header->coefficient_planes * kJpegCoefficientBytes * pixels(padded) +
+                   kJpegOutputBytes * jpeg_output_pixels(header->size, at_least);
+        }
+        case ImageFormat::Webp:
+            return file_size_or_zero(reader.path) + (header->animated ? kWebpAnimationBytes : kWebpStillBytes) * all;
+        case ImageFormat::Png:
+        case ImageFormat::Gif:
+        case ImageFormat::Bmp: break;
+    }
+    return kPictureLoaderBytes * all;
 }
 
 std::expected<RgbImage, std::string> decode_image(const ImageReader& reader, std::optional<Dimensions> at_least) {
-    auto size = read_image_dimensions(reader);
-    if (!size) return std::unexpected(size.error());
-    std::uint64_t channels = reader.format == ImageFormat::Jpeg ? 3 : 4;
-    if (decoded_bytes(*size, channels) > reader.memory_limit) return std::unexpected(kTooLarge);
+    auto cost = decode_cost(reader, at_least);
+    if (!cost) return std::unexpected(cost.error());
+    if (*cost > reader.memory_limit) return std::unexpected(kTooLarge);
     if (reader.format == ImageFormat::Webp) return decode_webp(reader);
     return decode_with_pixbuf(reader, at_least);
 }

@@ -30,8 +30,22 @@ struct Dimensions {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
+
+// What the header tells besides the size: the coefficient planes a JPEG decoder keeps whole
+// (none for a single interleaved baseline scan) and whether a WebP is an animation.
+struct ImageHeader {
+    Dimensions size;
+    std::uint32_t coefficient_planes = 0;
+    bool animated = false;
+};
 // From the header only; the error is the decoder's text.
 std::expected<Dimensions, std::string> read_image_dimensions(const ImageReader& reader);
+
+// The memory a decode holds at once, at most: the decoder's own buffers, the picture it hands
+// over, an oriented copy and the RGB result, from the header alone. The decoding cap and the
+// decode budget both count this.
+std::expected<std::uint64_t, std::string> decode_cost(const ImageReader& reader,
+                                                      std::optional<Dimensions> at_least = std::nullopt);
 
 // 8-bit RGB, rows packed.
 struct RgbImage {

@@ -1,6 +1,9 @@
 #include "services/media_upkeep.hpp"
 
+#include <sys/stat.h>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,13 +138,63 @@ void hash_unhashed(db::Connection& conn, const fs::path& media_dir) {
     }
 }
 
+// A name this program gives a copy ("<uuid>.<media extension>") or a thumbnail ("<uuid>.jpg",
+// and "<uuid>.jpg.part" while it is written).
+bool program_name(const std::string& name, bool thumbnail) {
+    if (name.size() < 37 || name[36] != '.' || !is_uuid_v4_text(std::string_view(name).substr(0, 36))) return false;
+    auto extension = name.substr(37);
+    if (thumbnail) return extension == "jpg" || extension == "jpg.part";
+    return media::media_kind_for_path(name) && extension == media::lower_extension(name);
+}
+
+bool changed_before(const fs::path& path, std::chrono::system_clock::time_point limit) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    auto at = [](const timespec& t) {
+        return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+    };
+    return at(info.st_mtim) < limit && at(info.st_ctim) < limit;
+}
+
+std::size_t remove_unnamed(const fs::path& folder, const std::set<std::string>& named, bool thumbnails,
+                           std::chrono::system_clock::time_point limit) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (!program_name(name, thumbnails) || named.contains(name) || !changed_before(it->path(), limit)) continue;
+        std::error_code removal;
+        if (fs::remove(it->path(), removal)) ++removed;
+    }
+    return removed;
+}
+
+// Every last piece that any row names, wherever its path points: such a file is never taken.
+std::size_t remove_orphans(db::Connection& conn, const fs::path& media_dir, std::chrono::system_clock::time_point limit) {
+    auto rows = collect<PathRow>(conn, kAllPaths, [](const db::Statement& s) {
+        return PathRow{s.int64(0), s.text(1), s.opt_text(2)};
+    });
+    if (!rows) return 0;
+    std::set<std::string> named;
+    for (const auto& row : *rows) {
+        named.insert(last_piece(row.path));
+        if (row.thumb_path) named.insert(last_piece(*row.thumb_path));
+    }
+    return remove_unnamed(media_dir, named, false, limit) + remove_unnamed(media_dir / "thumbs", named, true, limit);
+}
+
 }  // namespace
 
-db::Connection run_media_upkeep(db::Connection connection, const fs::path& media_dir) {
+db::Connection run_media_upkeep(db::Connection connection, const fs::path& media_dir,
+                                std::optional<std::chrono::system_clock::time_point> orphans_before) {
     if (auto outside = repoint_paths(connection, media_dir))
         log::warn("orlenta_lib::media", std::to_string(outside) +
                                             " medios guardan una ruta fuera de la carpeta de medios; no se tocan");
     hash_unhashed(connection, media_dir);
+    if (!orphans_before) return connection;
+    if (auto removed = remove_orphans(connection, media_dir, *orphans_before))
+        log::info("orlenta_lib::media", std::to_string(removed) + " archivos de medios que ninguna fila nombra, borrados");
     return connection;
 }
 

@@ -176,15 +176,24 @@ std::expected<bool, BackupError> apply_pending_restore(const fs::path& data_dir,
     return true;
 }
 
+constexpr std::string_view kSetAsidePrefix = "orlenta.corrupt-";
+
 std::expected<void, BackupError> start_fresh(const fs::path& data_dir, std::uint64_t seconds) {
     static constexpr std::pair<const char*, const char*> kFiles[] = {
         {"orlenta.db", ".db"}, {"orlenta.db-wal", ".db-wal"}, {"orlenta.db-shm", ".db-shm"}};
-    std::string stem = "orlenta.corrupt-" + std::to_string(seconds);
+    std::string stem = std::string(kSetAsidePrefix) + std::to_string(seconds);
     for (const auto& [name, ending] : kFiles) {
         if (!present(data_dir / name)) continue;
         if (auto ec = plain_rename(data_dir / name, data_dir / (stem + ending))) return std::unexpected(io_error(ec));
     }
     return {};
+}
+
+bool has_set_aside_library(const fs::path& data_dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(kSetAsidePrefix)) return true;
+    return false;
 }
 
 }  // namespace orlenta::backup

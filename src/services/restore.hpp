@@ -40,4 +40,7 @@ std::expected<bool, BackupError> apply_pending_restore(const std::filesystem::pa
 // "orlenta.corrupt-<seconds>.db", ".db-wal" and ".db-shm". The first failed rename ends it.
 std::expected<void, BackupError> start_fresh(const std::filesystem::path& data_dir, std::uint64_t seconds);
 
+// Whether a library set aside by start_fresh still lies in the data folder.
+bool has_set_aside_library(const std::filesystem::path& data_dir);
+
 }  // namespace orlenta::backup

@@ -15,8 +15,13 @@ struct SvgCase {
 TEST(SvgLogo, SizesAndRebuiltRootTags) {
     const SvgCase cases[] = {
         {R"(<svg width="200" height="100"><rect/></svg>)", nullptr, 200, 100},
-        {R"(<?xml version="1.0"?><!-- c --><!DOCTYPE svg [<!ENTITY x "<b>">]><svg width=" 120px " height="1.2e2"/>)",
-         nullptr, 120, 120},
+        {R"(<?xml version="1.0"?><!-- c --><svg width=" 120px " height="1.2e2"/>)", nullptr, 120, 120},
+        {"<svg viewBox=\"0\t0\r\n30 ,\n15\"/>", "<svg viewBox=\"0\t0\r\n30 ,\n15\" width=\"30\" height=\"15\"/>", 30, 15},
+        // References inside the document and pictures carried in it are fine.
+        {R"x(<svg xmlns:xlink="http://www.w3.org/1999/xlink" width="2" height="1"><style>rect{fill:url( '#g' )}</style>)x"
+         R"x(<rect fill="url(#g)" style="stroke:URL(&quot;#g&quot;)"/><use xlink:href="#g"/><image href=" data:image/png;base64,AA"/>)x"
+         R"(<image href="&#35;g"/><text>Ven ahora: ¿onda=1?</text></svg>)",
+         nullptr, 2, 1},
         {R"(<svg viewBox="0 0 300 150"><g/></svg>)", R"(<svg viewBox="0 0 300 150" width="300" height="150"><g/></svg>)",
          300, 150},
         {R"(<svg width="600" viewBox="0,0,300,150"></svg>)", R"(<svg viewBox="0,0,300,150" width="600" height="300"></svg>)",
@@ -43,11 +48,37 @@ TEST(SvgLogo, SizesAndRebuiltRootTags) {
     }
 }
 
+constexpr const char* kExternal = "El SVG hace referencia a archivos externos y no se admite";
+
 TEST(SvgLogo, Refusals) {
     const std::pair<const char*, const char*> cases[] = {
         {"<svg width='1' height='1'><!-- <SCRIPT>alert(1)</SCRIPT> --></svg>", "El SVG contiene scripts y no se admite"},
         {"<svg width='1' height='1' onload='x'><a href='y'>&lt;script</a><![CDATA[<sCrIpT]]></svg>",
          "El SVG contiene scripts y no se admite"},
+        {"<svg width='1' height='1' xmlns:s='http://www.w3.org/2000/svg'><s:script>alert(1)</s:script></svg>",
+         "El SVG contiene scripts y no se admite"},
+        {"<svg width='1' height='1'><!-- <x:SCRIPT/> --></svg>", "El SVG contiene scripts y no se admite"},
+        {"<svg width='1' height='1' onload='alert(1)'/>", "El SVG contiene scripts y no se admite"},
+        {"<svg width='1' height='1'><rect ONCLICK='x'/><set ev:onbegin='x'/></svg>", "El SVG contiene scripts y no se admite"},
+        {R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)"
+         R"(<svg width="1" height="1"><text>&b;</text></svg>)",
+         "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
+        {R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"><svg width="1" height="1"/>)",
+         "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
+        {"<!doctype svg><svg width='1' height='1'/>", "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
+        {"<svg width='1' height='1'><!ENTITY x 'y'></svg>", "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
+        {"<svg width='1' height='1'><image href='http://ejemplo.org/a.png'/></svg>", kExternal},
+        {"<svg width='1' height='1'><image xlink:href='logo.png'/></svg>", kExternal},
+        {"<svg width='1' height='1'><image href='&#104;ttp://x/a.png'/></svg>", kExternal},
+        {"<svg width='1' height='1'><use href='otro.svg#a'/></svg>", kExternal},
+        {"<svg width='1' height='1'><a href='javascript:alert(1)'/></svg>", kExternal},
+        {"<svg width='1' height='1'><image href='data:image/svg+xml;base64,PHN2Zz4='/></svg>", kExternal},
+        {"<svg width='1' height='1'><style>@import url(a.css);</style></svg>", kExternal},
+        {"<svg width='1' height='1'><style><![CDATA[@IMPORT 'a.css';]]></style></svg>", kExternal},
+        {"<svg width='1' height='1'><rect style='fill:url(http://x/y#g)'/></svg>", kExternal},
+        {"<svg width='1' height='1'><rect fill='u&#114;l(file:///etc/passwd)'/></svg>", kExternal},
+        {"<svg width='1' height='1'><style>rect{fill:u\\72 l(a.svg#g)}</style></svg>", kExternal},
+        {"<?xml-stylesheet href='a.css'?><svg width='1' height='1'/>", kExternal},
         {"<html><svg width='1' height='1'/></html>", "El archivo no es un SVG válido"},
         {"<SVG width='1' height='1'/>", "El archivo no es un SVG válido"},
         {"just text", "El archivo no es un SVG válido"},
@@ -77,7 +108,10 @@ TEST(SvgLogo, Refusals) {
         ASSERT_FALSE(logo) << text;
         EXPECT_EQ(logo.error(), message) << text;
     }
-    for (const char* broken : {"<!-- never closed <svg/>", "<svg width='1", "</svg>", "<?xml version='1.0'"}) {
+    const std::string nul("<svg width='1' height='1'>\0</svg>", 33);
+    EXPECT_EQ(check_svg(nul).error(), "El SVG no es válido: carácter nulo en el byte 26");
+    for (const char* broken : {"<!-- never closed <svg/>", "<svg width='1", "</svg>", "<?xml version='1.0'",
+                               "<svg width='1' height='1'><g x='1></svg>", "<svg width='1' height='1'><!-- </svg>"}) {
         auto logo = check_svg(broken);
         ASSERT_FALSE(logo) << broken;
         EXPECT_TRUE(logo.error().starts_with("El SVG no es válido: ")) << logo.error();

@@ -57,6 +57,13 @@ test("an SVG logo replaces the PNG and is served under the asset scope without s
   const scripted = path.join(tmp, "malo.svg");
   writeFileSync(scripted, '<svg width="1" height="1"><ScRiPt>alert(1)</ScRiPt></svg>');
   expectEqual(await invoke("import_church_logo", { path: scripted }), { ok: false, message: "El SVG contiene scripts y no se admite" }, "scripted");
+  // Nested entities: a 1 KB file that would keep the page's engine expanding text for good.
+  const entities = path.join(tmp, "entidades.svg");
+  let declarations = '<!ENTITY e0 "aaaaaaaaaa">';
+  for (let i = 1; i <= 10; i++) declarations += `<!ENTITY e${i} "${`&e${i - 1};`.repeat(10)}">`;
+  writeFileSync(entities, `<?xml version="1.0"?><!DOCTYPE svg [${declarations}]><svg width="100" height="100"><text>&e10;</text></svg>`);
+  expectEqual(await invoke("import_church_logo", { path: entities }),
+    { ok: false, message: "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite" }, "entities");
 
   const imported = await invoke("import_church_logo", { path: picked });
   if (!imported.ok) throw new Error(imported.message);
@@ -78,6 +85,12 @@ test("an SVG logo replaces the PNG and is served under the asset scope without s
   if (!/\bsandbox\b/.test(served.value.policy ?? "") || !/default-src 'none'/.test(served.value.policy ?? ""))
     throw new Error(`policy ${served.value.policy}`);
   if (!served.value.body.includes('width="300" height="150"')) throw new Error(`body ${served.value.body}`);
+
+  // A logo stored before the check refused entities is never handed to the page again.
+  writeFileSync(logoPath, readFileSync(entities));
+  const hidden = await invoke("get_church");
+  if (!hidden.ok) throw new Error(hidden.message);
+  expectEqual([hidden.value.logoPath, hidden.value.profile.logo], [null, null], "stored entities hidden");
 
   const removed = await invoke("remove_church_logo");
   expectEqual([removed.value.logoPath, removed.value.profile.logo], [null, null], "removed");

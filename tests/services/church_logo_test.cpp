@@ -12,6 +12,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orlenta::testing;
 
+// Ten levels of ten: a 1 KB text that stands for 10^10 letters once its entities are expanded.
+const std::string kEntityBomb = [] {
+    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY e0 \"aaaaaaaaaa\">";
+    for (int i = 1; i <= 10; ++i) {
+        text += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) text += "&e" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    return text + "]><svg width=\"100\" height=\"100\"><text>&e10;</text></svg>";
+}();
+
 class ChurchLogoFiles : public ::testing::Test {
 protected:
     fs::path source(const std::string& name, const std::string& bytes) {
@@ -48,6 +59,16 @@ TEST_F(ChurchLogoFiles, PngHeaderGivesTheSizeAndTheCopyIsByteForByte) {
     EXPECT_EQ(read_file(church / logo->file), bytes);
 }
 
+TEST_F(ChurchLogoFiles, SidesBeyondThePngReaderLimitAreJudgedByThePixelCount) {
+    auto logo = copy_checked_logo(church, source("band.png", png_header(1000001, 24)));
+    ASSERT_TRUE(logo) << logo.error().detail;
+    EXPECT_EQ(logo->width, 1000001u);
+    EXPECT_EQ(logo->height, 24u);
+    auto broken = png_header(1000001, 24);
+    broken[30] ^= 1;  // the header's checksum
+    EXPECT_TRUE(refused(source("broken.png", broken)).starts_with("El PNG está dañado: "));
+}
+
 TEST_F(ChurchLogoFiles, RefusalsInTheOrderOfTheChecks) {
     auto exact = source("exact.png", png_header(2, 2));
     fs::resize_file(exact, kMaxPngBytes);
@@ -73,6 +94,10 @@ TEST_F(ChurchLogoFiles, RefusalsInTheOrderOfTheChecks) {
         {source("big.svg", std::string(kMaxSvgBytes + 1, ' ')), "El SVG pesa más de 2 MB"},
         {source("utf16.svg", std::string("\xff\xfe<\0s\0v\0g\0>\0", 12)), "El SVG debe estar en UTF-8"},
         {source("script.svg", "<svg width='1' height='1'><!-- <SCRIPT> --></svg>"), "El SVG contiene scripts y no se admite"},
+        {source("wide.png", png_header(5000000, 5000000)), "El PNG es demasiado grande (máximo 25 megapíxeles)"},
+        {source("nul.svg", std::string("<svg width='1' height='1'>\0</svg>", 33)), "El SVG no es válido: "},
+        {source("utf16.svg", std::string("<\0s\0v\0g\0/\0>\0", 12)), "El SVG debe estar en UTF-8"},
+        {source("bomb.svg", kEntityBomb), "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
     };
     for (const auto& c : cases) {
         auto text = refused(c.path);
@@ -137,6 +162,7 @@ TEST_F(ChurchLogoFiles, StoredLogosAreCheckedBeforeTheyAreShown) {
     write_file(church / "logo-ok.png", png_header(64, 32));
     write_file(church / "logo-fake.png", jpeg_start());
     write_file(church / "logo-bad.svg", "<html/>");
+    write_file(church / "logo-bomb.svg", kEntityBomb);  // stored before the check refused it
     using church::ChurchLogo;
     using church::LogoFormat;
     // The file's own size wins over what was recorded.
@@ -146,6 +172,7 @@ TEST_F(ChurchLogoFiles, StoredLogosAreCheckedBeforeTheyAreShown) {
     EXPECT_EQ(ok->height, 32u);
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-fake.png", 5, 5, LogoFormat::Png}));
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-bad.svg", 5, 5, LogoFormat::Svg}));
+    EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-bomb.svg", 100, 100, LogoFormat::Svg}));
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"../logo-ok.png", 5, 5, LogoFormat::Png}));
     EXPECT_FALSE(checked_stored_logo(church, ChurchLogo{"logo-ok.png", 0, 5, LogoFormat::Png}));
     fs::create_symlink(church / "logo-ok.png", church / "logo-link.png");

@@ -160,6 +160,61 @@ TEST_F(MediaIntake, HugeImagesKeepTheirSizeWithoutThumbnail) {
     EXPECT_TRUE(capped.error().starts_with("No se pudo leer la imagen: ")) << capped.error();
 }
 
+TEST_F(MediaIntake, TheDecodingCapCountsEveryBufferOfTheDecoder) {
+    // About a hundred bytes; the animation decoder would hold two 400 MB canvases beside the result.
+    write_animated_webp(source("lienzo.webp"), 10000, 10000);
+    EXPECT_LT(fs::file_size(source("lienzo.webp")), 200u);
+    auto canvas = make_thumbnail(source("lienzo.webp"), dir.path() / "t.jpg");
+    ASSERT_FALSE(canvas);
+    EXPECT_EQ(canvas.error(), "No se pudo leer la imagen: la imagen necesita más de 1 GiB de memoria para decodificarse");
+    // A small canvas of the same kind decodes.
+    write_animated_webp(source("chico.webp"), 300, 200);
+    auto small = make_thumbnail(source("chico.webp"), dir.path() / "t.jpg");
+    ASSERT_TRUE(small) << small.error();
+    EXPECT_EQ(image_size(dir.path() / "t.jpg"), (Size{360, 240}));
+
+    // A progressive JPEG keeps every coefficient while it decodes at a reduced size; a single
+    // interleaved baseline scan does not.
+    auto jpeg = [&](const char* name, char frame_marker, std::uint8_t first_scan_components) {
+        std::string bytes("\xff\xd8\xff", 3);
+        bytes += frame_marker;
+        bytes += std::string("\x00\x11\x08\x27\x10\x27\x10\x03\x01\x11\x00\x02\x11\x01\x03\x11\x01", 17);
+        bytes += std::string("\xff\xda\x00\x0c", 4) + char(first_scan_components) + std::string(9, '\0');
+        write_bytes(source(name), bytes);
+        auto reader = open_image_reader(source(name));
+        EXPECT_TRUE(reader);
+        auto cost = decode_cost(*reader, Dimensions{720, 720});
+        EXPECT_TRUE(cost) << (cost ? "" : cost.error());
+        return cost.value_or(0);
+    };
+    const std::uint64_t picture = 10000ull * 10000;
+    EXPECT_LT(jpeg("base.jpg", '\xc0', 3), picture / 2);
+    EXPECT_GE(jpeg("progresivo.jpg", '\xc2', 3), 6 * picture);
+    EXPECT_GE(jpeg("por-planos.jpg", '\xc0', 1), 6 * picture);
+    // The largest picture that gets a thumbnail still fits under the cap.
+    write_png_header(source("cien.png"), 10000, 10000);
+    EXPECT_LE(decode_cost(*open_image_reader(source("cien.png"))).value(), kDecodeMemoryLimit);
+}
+
+TEST_F(MediaIntake, ACopyIsDescribedByTheBytesCopied) {
+    // The file is replaced between its hash and its copy: the row must name what the store holds.
+    write_bytes(source("cambia.mp4"), "contenido viejo");
+    auto before = hash_file(source("cambia.mp4"));
+    ASSERT_TRUE(before);
+    write_bytes(source("cambia.mp4"), "el contenido nuevo, más largo");
+    auto prepared = prepare_media_file(media(), source("cambia.mp4"), std::nullopt, true, MediaKind::Video, *before);
+    ASSERT_TRUE(prepared) << prepared.error().text();
+    auto stored = hash_file(prepared->stored_path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(prepared->content_hash, stored->content_hash);
+    EXPECT_EQ(prepared->size_bytes, stored->size_bytes);
+    EXPECT_NE(prepared->content_hash, before->content_hash);
+    // An adopted file keeps the identity its caller measured.
+    auto adopted = prepare_media_file(media(), source("cambia.mp4"), std::nullopt, false, MediaKind::Video, *before);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->content_hash, before->content_hash);
+}
+
 TEST_F(MediaIntake, OnlyRegularFilesAreHashed) {
     auto missing = hash_file(source("no-existe.png"));
     ASSERT_FALSE(missing);

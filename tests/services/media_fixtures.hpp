@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include "support/image_fixtures.hpp"
+
 namespace orlenta::media_testing {
 
 namespace fs = std::filesystem;
@@ -49,6 +51,13 @@ inline void write_webp(const fs::path& path, int width, int height) {
     ASSERT_GT(size, 0u);
     write_bytes(path, std::string(reinterpret_cast<char*>(out), size));
     WebPFree(out);
+}
+
+// An animation whose one frame is a single pixel on a canvas of the given size.
+inline void write_animated_webp(const fs::path& path, std::uint32_t canvas_width, std::uint32_t canvas_height) {
+    auto bytes = testing::animated_webp(canvas_width, canvas_height);
+    ASSERT_FALSE(bytes.empty());
+    write_bytes(path, bytes);
 }
 
 // A 1 × 1 GIF.

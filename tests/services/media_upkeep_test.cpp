@@ -32,7 +32,11 @@ protected:
                                     std::to_string(id));
         return found.empty() ? "" : found[0];
     }
-    void upkeep() { conn = run_media_upkeep(std::move(conn), media()); }
+    // Every file made by the test counts as older than the start unless a test says otherwise.
+    void upkeep(std::optional<std::chrono::system_clock::time_point> orphans_before = std::chrono::system_clock::now() +
+                                                                                       std::chrono::hours(1)) {
+        conn = run_media_upkeep(std::move(conn), media(), orphans_before);
+    }
 
     testing::TempDir dir;
     db::Connection conn = db::testing::memory_at(7);
@@ -123,10 +127,52 @@ TEST_F(MediaUpkeep, RowsWithoutHashGetOne) {
     EXPECT_EQ(rows(conn, "SELECT * FROM media ORDER BY id"), before);
 }
 
+TEST_F(MediaUpkeep, FilesThatNoRowNamesAreRemovedOnlyWhenTheProgramNamedThem) {
+    const std::string a = "0b8f4c9e-2d1a-4f3b-9c7e-5a6d8e1f2b3c", b = "1c9a5d0f-3e2b-4a4c-8d8f-6b7e9f2a3c4d",
+                      c = "2dab6e1a-4f3c-4b5d-ae9a-7c8fa03b4d5e";
+    struct Case {
+        fs::path file;
+        bool stays;
+    } cases[] = {
+        {media() / (a + ".png"), false},                // a copy an import never stored
+        {media() / (b + ".mp4"), false},
+        {media() / "thumbs" / (a + ".jpg"), false},     // and its thumbnail
+        {media() / "thumbs" / (b + ".jpg.part"), false},  // a thumbnail cut short
+        {media() / (c + ".jpg"), true},                 // named by a row
+        {media() / "thumbs" / (c + ".jpg"), true},
+        {media() / (c + ".webp"), true},                // named by a row that points elsewhere
+        {media() / "foto.png", true},                   // not a name this program gives
+        {media() / (a + ".txt"), true},
+        {media() / (a + ".PNG"), true},
+        {media() / "0B8F4C9E-2D1A-4F3B-9C7E-5A6D8E1F2B3C.png", true},
+        {media() / (a + ".png.part"), true},
+        {media() / "thumbs" / (a + ".png"), true},
+        {dir.path() / (a + ".png"), true},              // outside the store
+    };
+    for (const auto& c : cases) write_bytes(c.file, "x");
+    fs::create_directories(media() / (b + ".png"));
+    fs::create_symlink(media() / "foto.png", media() / (c + ".gif"));
+    add(1, "image", in_media(c + ".jpg"), "'" + in_thumbs(c + ".jpg") + "'");
+    add(2, "image", "C:\\Medios\\" + c + ".webp");
+
+    upkeep(std::chrono::system_clock::now() - std::chrono::hours(1));  // everything is newer than the start
+    for (const auto& c : cases) EXPECT_TRUE(fs::exists(c.file)) << c.file;
+    upkeep(std::nullopt);  // a library set aside may still name them
+    for (const auto& c : cases) EXPECT_TRUE(fs::exists(c.file)) << c.file;
+
+    upkeep();
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(c.file), c.stays) << c.file;
+    EXPECT_TRUE(fs::is_directory(media() / (b + ".png")));
+    EXPECT_TRUE(fs::is_symlink(media() / (c + ".gif")));
+}
+
 TEST_F(MediaUpkeep, BrokenTableIsAbsorbed) {
+    const auto orphan = media() / "0b8f4c9e-2d1a-4f3b-9c7e-5a6d8e1f2b3c.png";
+    write_bytes(orphan, "x");
     exec_ok(conn, "DROP TABLE media_tags; DROP TABLE media;");
     upkeep();
     EXPECT_TRUE(conn);
+    EXPECT_TRUE(fs::exists(orphan));  // without the rows nothing is known to be unnamed
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ TEST(StartFresh, SetsTheDatabaseFilesAsideUnderOneStamp) {
 
     put_file(dir.path() / "orlenta.db", "db");
     put_file(dir.path() / "media" / "a.jpg", "a");
+    EXPECT_FALSE(has_set_aside_library(dir.path()));
     ASSERT_TRUE(start_fresh(dir.path(), 1700000000));
+    EXPECT_TRUE(has_set_aside_library(dir.path()));  // its media stay for it
     EXPECT_EQ(file_text(dir.path() / "orlenta.corrupt-1700000000.db"), "db");
     EXPECT_FALSE(fs::exists(dir.path() / "orlenta.db"));
     EXPECT_TRUE(fs::exists(dir.path() / "media" / "a.jpg"));

@@ -1,9 +1,12 @@
 #pragma once
-// Small image files made in the test: headers only, never a real picture.
+// Small image files made in the test: headers only, never a real picture, or a picture that
+// asks a decoder for far more than its size.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <webp/encode.h>
 
 namespace orlenta::testing {
 
@@ -30,6 +33,35 @@ inline std::string png_header(std::uint32_t width, std::uint32_t height) {
     std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", "") +
            png_chunk("IEND", "");
+}
+
+inline std::string le_bytes(std::uint32_t value, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+inline std::string riff_chunk(const std::string& tag, const std::string& data) {
+    return tag + le_bytes(static_cast<std::uint32_t>(data.size()), 4) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// An animated WebP whose one frame is a single pixel on a canvas of the given size: a file of
+// about a hundred bytes that asks the animation decoder for whole canvases. Empty if the
+// encoder fails.
+inline std::string animated_webp(std::uint32_t canvas_width, std::uint32_t canvas_height) {
+    const std::uint8_t pixel[4] = {10, 20, 30, 255};
+    std::uint8_t* encoded = nullptr;
+    auto size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
+    if (size < 20) return {};
+    std::string still(reinterpret_cast<char*>(encoded), size);
+    WebPFree(encoded);
+    std::string frame = still.substr(12);  // the VP8L chunk after "RIFF", the size and "WEBP"
+    std::string vp8x = std::string(1, '\x12') + std::string(3, '\0') + le_bytes(canvas_width - 1, 3) +
+                       le_bytes(canvas_height - 1, 3);
+    std::string anim = le_bytes(0, 4) + le_bytes(0, 2);
+    std::string anmf = std::string(12, '\0') + le_bytes(100, 3) + std::string(1, '\0') + frame;
+    std::string body = "WEBP" + riff_chunk("VP8X", vp8x) + riff_chunk("ANIM", anim) + riff_chunk("ANMF", anmf);
+    return "RIFF" + le_bytes(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
 
 inline std::string jpeg_start() { return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18); }

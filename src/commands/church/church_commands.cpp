@@ -22,6 +22,12 @@ AppResult<ChurchProfile> load(db::Connection& conn) {
     return std::move(*profile);
 }
 
+AppResult<repo::LoadedProfile> load_for_update(db::Connection& conn) {
+    auto loaded = repo::load_profile_for_update(conn);
+    if (!loaded) return std::unexpected(db::to_app_error(loaded.error()));
+    return std::move(*loaded);
+}
+
 CallResult failed(AppError error) { return std::unexpected(CallError(std::move(error))); }
 
 }  // namespace
@@ -49,32 +55,34 @@ CallResult get_church(Call& call) {
 
 CallResult save_church(Call& call) {
     ORLENTA_ARG(input, call.record<ChurchProfile>("profile"));
+    std::optional<std::string> dropped;
     auto stored = with_main_connection(call.state(), [&](db::Connection& conn) -> AppResult<ChurchProfile> {
-        auto current = ORLENTA_TRY(load(conn));
+        auto current = ORLENTA_TRY(load_for_update(conn));
+        dropped = current.dropped_file;
         // The logo changes only through its own commands.
-        ChurchProfile next{input.name, current.logo, input.colors, input.logo_display};
+        ChurchProfile next{input.name, current.profile.logo, input.colors, input.logo_display};
         ORLENTA_TRY(repo::store_profile(conn, next));
         return next;
     });
     if (!stored) return failed(std::move(stored).error());
+    if (dropped) church_logo::remove_logo_file(logo_dir(call.app()), dropped);
     return make_payload(call.app(), std::move(*stored));
 }
 
 CallResult remove_church_logo(Call& call) {
     auto dir = logo_dir(call.app());
-    std::optional<orlenta::church::ChurchLogo> previous;
+    std::optional<std::string> previous, dropped;
     auto stored = with_main_connection(call.state(), [&](db::Connection& conn) -> AppResult<ChurchProfile> {
-        auto profile = ORLENTA_TRY(load(conn));
-        previous = profile.logo;
-        profile.logo.reset();
-        ORLENTA_TRY(repo::store_profile(conn, profile));
-        return profile;
+        auto current = ORLENTA_TRY(load_for_update(conn));
+        if (current.profile.logo) previous = current.profile.logo->file;
+        dropped = current.dropped_file;
+        current.profile.logo.reset();
+        ORLENTA_TRY(repo::store_profile(conn, current.profile));
+        return std::move(current.profile);
     });
     if (!stored) return failed(std::move(stored).error());
-    if (previous && orlenta::church::is_plain_file_name(previous->file)) {
-        std::error_code ignored;
-        std::filesystem::remove(dir / previous->file, ignored);
-    }
+    church_logo::remove_logo_file(dir, previous);
+    church_logo::remove_logo_file(dir, dropped);
     return make_payload(call.app(), std::move(*stored));
 }
 

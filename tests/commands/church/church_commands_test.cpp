@@ -129,7 +129,12 @@ TEST_F(ChurchCommands, StoredLogosThatCouldNotHaveBeenImportedAreNotShown) {
     auto restored = ok("get_church");
     EXPECT_EQ(restored["profile"]["logo"]["width"], 30);
     EXPECT_EQ(restored["logoPath"], (church() / "logo-r.png").string());
-    for (const char* logo : {R"({"file":"logo-r.png","width":0,"height":7,"format":"png"})",
+    // Stored before the check refused nested entities: never handed to the page, which would
+    // spend itself expanding them.
+    testing::write_file(church() / "logo-e.svg", R"(<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]>)"
+                                                 R"(<svg width="10" height="10"><text>&b;</text></svg>)");
+    for (const char* logo : {R"({"file":"logo-e.svg","width":10,"height":10,"format":"svg"})",
+                             R"({"file":"logo-r.png","width":0,"height":7,"format":"png"})",
                              R"({"file":"../orlenta.db","width":7,"height":7,"format":"png"})",
                              R"({"file":"logo-r.png","width":7,"height":7,"format":"svg"})"}) {
         store(logo);
@@ -142,6 +147,33 @@ TEST_F(ChurchCommands, StoredLogosThatCouldNotHaveBeenImportedAreNotShown) {
     EXPECT_EQ(ok("get_church")["logoPath"], (church() / "logo-gone.png").string());
     EXPECT_EQ(ok("remove_church_logo")["logoPath"], Json(nullptr));
     EXPECT_TRUE(fs::exists(church() / "logo-r.png"));
+}
+
+TEST_F(ChurchCommands, ADroppedLogoLosesItsFileWhenTheNextProfileIsStored) {
+    fs::create_directories(church());
+    const std::pair<std::string, std::string> stores[] = {
+        {"save_church", std::string(R"({"profile":)") + kProfile + "}"},
+        {"remove_church_logo", "{}"},
+        {"import_church_logo", Json{{"path", picked("nuevo.png", testing::png_header(8, 8)).string()}}.dump()},
+    };
+    for (const auto& [command, args] : stores) {
+        testing::write_file(church() / "logo-cero.png", testing::png_header(30, 10));
+        testing::write_file(church() / "logo-otro.png", testing::png_header(30, 10));
+        exec(R"(INSERT OR REPLACE INTO app_settings (key, value) VALUES ('church_profile', '{"name":"","logo":)"
+             R"({"file":"logo-cero.png","width":0,"height":10,"format":"png"})"
+             R"(,"colors":{"primary":"#111","secondary":"#222","panel":"#333"},"logoDisplay":{"position":"center","size":10,"opacity":50,"margin":1}}'))");
+        EXPECT_EQ(ok("get_church")["profile"]["logo"], Json(nullptr));
+        EXPECT_TRUE(fs::exists(church() / "logo-cero.png")) << "a reader deletes nothing";
+        ok(command, args);
+        EXPECT_FALSE(fs::exists(church() / "logo-cero.png")) << command;
+        EXPECT_TRUE(fs::exists(church() / "logo-otro.png")) << command;
+    }
+    // A dropped name that is not a plain one is never joined to the folder.
+    testing::write_file(dir.path() / "data" / "fuera.png", "x");
+    exec(R"(UPDATE app_settings SET value = '{"name":"","logo":{"file":"../fuera.png","width":0,"height":1,"format":"png"},)"
+         R"("colors":{"primary":"#111","secondary":"#222","panel":"#333"},"logoDisplay":{"position":"center","size":10,"opacity":50,"margin":1}}')");
+    ok("remove_church_logo");
+    EXPECT_TRUE(fs::exists(church() / "../fuera.png"));
 }
 
 TEST_F(ChurchCommands, NoDatabaseYet) {
