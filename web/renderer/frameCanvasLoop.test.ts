@@ -92,6 +92,27 @@ describe("repainting", () => {
     expect(painted()).toEqual(["uno"]);
   });
 
+  it("asks for no animation frame while the picture is still, and for one when it changes", () => {
+    const { host, loop, painted } = setup();
+    expect(host.callbacks.size).toBe(1);
+    host.frame(16);
+    expect(host.callbacks.size).toBe(0);
+    loop.show(text("dos"), 0);
+    loop.resize(960, 540, 1);
+    expect(host.callbacks.size).toBe(1);
+    host.frame(32);
+    expect(host.callbacks.size).toBe(0);
+    expect(painted()).toEqual(["uno", "dos"]);
+  });
+
+  it("asks for animation frames only until a crossfade ends", () => {
+    const { host, loop } = setup();
+    host.frame(1000);
+    loop.show(text("dos"), 300);
+    [1100, 1200, 1300].forEach((t) => host.frame(t));
+    expect(host.callbacks.size).toBe(0);
+  });
+
   it("keeps painting every animation frame while the painter reports movement", () => {
     const { host, painted } = setup(text("uno"), vi.fn(() => true));
     [16, 32, 48].forEach((t) => host.frame(t));
@@ -219,6 +240,21 @@ describe("waiting for media", () => {
     vi.advanceTimersByTime(200);
     host.frame(32);
     expect(painted()).toEqual(["uno", "dos"]);
+  });
+
+  it("a video that failed once holds no later frame back", () => {
+    vi.useFakeTimers();
+    const { host, loop, painted } = setup();
+    host.frame(16);
+    const withVideo = (line: string): Frame => ({ ...text(line), media: { kind: "video", src: "broken.mp4", fit: "cover" } });
+    loop.show(withVideo("dos"), 0);
+    const video = videoCache.get("broken.mp4")!;
+    Object.defineProperty(video, "error", { value: { code: 4 }, configurable: true });
+    video.dispatchEvent(new Event("error"));
+    vi.advanceTimersByTime(0);
+    loop.show(withVideo("tres"), 0);
+    host.frame(32);
+    expect(new Set(painted())).toEqual(new Set(["uno", "tres"]));
   });
 
   it("a frame still waiting when the next one arrives is never shown", () => {
