@@ -194,6 +194,16 @@ describe("crossfade", () => {
     expect(painted()).toEqual(["uno", "dos"]);
   });
 
+  it("a countdown's tick on the same slide cuts, so the words alone change, once", () => {
+    const { host, ctx, loop, painted } = setup(text("05:00"));
+    host.frame(1000);
+    loop.show({ ...text("04:59"), text: { slideId: "05:00", lines: ["04:59"] } }, 300);
+    [1016, 1032, 1048].forEach((t) => host.frame(t));
+    expect(host.snapshot.ops("drawImage")).toHaveLength(0);
+    expect(painted()).toEqual(["05:00", "04:59"]);
+    expect(ctx.ops("drawImage").map((call) => call.globalAlpha)).toEqual([1, 1]);
+  });
+
   it.each([
     [0, 0],
     [0.2, 0.08],

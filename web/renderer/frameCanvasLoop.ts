@@ -2,7 +2,7 @@
 // crossfades from a snapshot of the screen, and repaints on animation frames only while the
 // picture is dirty, moving or fading. A still picture asks for no animation frame at all, so the
 // web view has nothing to update. Painting errors fall back to the last good frame, else black.
-import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, type Frame } from "./frame";
+import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, sameSlideNewWords, type Frame } from "./frame";
 import { describeError, ThrottledLog } from "./log";
 import { frameMediaSources, frameMediaWaits, inUseSources, pruneMediaCaches } from "./mediaCache";
 import { firstMovingLayer, layerCount, movingStrip, paintFrame, type PaintOptions } from "./painter";
@@ -123,6 +123,7 @@ export class FrameCanvasLoop {
     if (this.#pending && framesEqual(frame, this.#pending.frame)) return;
     this.#cancelPending();
     if (frame === this.#current || framesEqual(frame, this.#current)) return;
+    if (sameSlideNewWords(this.#current, frame)) transitionMs = 0;
     const waits = frameMediaWaits(frame);
     if (waits.length === 0) {
       this.#swap(frame, transitionMs);
