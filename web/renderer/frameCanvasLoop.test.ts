@@ -3,6 +3,7 @@ import { RecordingContext } from "../test/recordingContext";
 import { baseFrame, defaultBranding, defaultTheme, type Frame } from "./frame";
 import { backingSize, fadeOpacity, FrameCanvasLoop, type LoopHost } from "./frameCanvasLoop";
 import { setRenderLog } from "./log";
+import { paintFrame } from "./painter";
 import { frameMediaSources, imageCache, inUseSources, lookupImage, lookupVideo, preloadBackground, pruneMediaCaches, videoCache } from "./mediaCache";
 
 class FakeHost implements LoopHost {
@@ -265,6 +266,17 @@ describe("waiting for media", () => {
     loop.show(withVideo("tres"), 0);
     host.frame(32);
     expect(new Set(painted())).toEqual(new Set(["uno", "tres"]));
+  });
+
+  it("a failed video is still: once painted, the canvas asks for no more animation frames", () => {
+    const video = (src: string) => ({ kind: "video" as const, src, fit: "cover" as const });
+    lookupVideo("dead-bg.mp4");
+    lookupVideo("dead.mp4");
+    for (const src of ["dead-bg.mp4", "dead.mp4"]) Object.defineProperty(videoCache.get(src)!, "error", { value: { code: 4 } });
+    const { host } = setup({ ...text("uno"), background: video("dead-bg.mp4"), media: video("dead.mp4") }, vi.fn(paintFrame) as PaintMock);
+    host.frame(16);
+    host.frame(32);
+    expect(host.callbacks.size).toBe(0);
   });
 
   it("a frame still waiting when the next one arrives is never shown", () => {

@@ -90,6 +90,11 @@ export function lookupVideo(src: string): HTMLVideoElement | null {
   return video.readyState >= 2 ? video : null;
 }
 
+// A video that failed to load shows nothing and never will while it is cached: nothing moves.
+export function videoFailed(src: string): boolean {
+  return !!videoCache.get(src)?.error;
+}
+
 export const mediaLookups: MediaLookups = { image: lookupImage, video: lookupVideo };
 
 export interface MediaSource {
