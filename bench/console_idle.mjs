@@ -7,9 +7,10 @@
 //   (both read from the shared wall clock), p50/p95/max over a series of takes.
 // Run it through bench/console_idle.sh, which starts it under Xvfb.
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from "node:fs";
+import { readFileSync, realpathSync } from "node:fs";
 import { waitFor } from "../tests/e2e/harness.mjs";
-import { inPage, openSession, startDriver, windowsByKind } from "../tests/e2e/program.mjs";
+import { inPage, openSession, startDriver } from "../tests/e2e/program.mjs";
+import { openConsole, openOutputPage, programProcesses } from "./console_session.mjs";
 
 const SECONDS = Number(process.env.ORLENTA_BENCH_SECONDS ?? 10);
 const TAKES = Number(process.env.ORLENTA_BENCH_TAKES ?? 20);
@@ -18,7 +19,7 @@ const binary = realpathSync(process.env.ORLENTA_BIN);
 const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim()) || 100;
 
 let browser;
-const windows = {};
+let windows = {};
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function seed() {
@@ -43,25 +44,6 @@ async function seed() {
     await shell.invoke("save_service", { id: service.meta.id, input: header, items });
   });
   if (!result.ok) throw new Error(`seeding: ${result.message}`);
-}
-
-async function openConsole() {
-  Object.assign(
-    windows,
-    await waitFor(async () => {
-      const found = await windowsByKind(browser);
-      return found.main ? found : null;
-    }, "the main window"),
-  );
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await browser.setWindowRect(0, 0, 1280, 800).catch(() => {});
-  await seed();
-  await browser.execute(() => location.reload());
-  const offer = await browser.$('section[aria-label="Último servicio"]');
-  await offer.waitForDisplayed({ timeout: 30000 });
-  await (await offer.$("button=Abrir")).click();
-  await waitFor(() => browser.execute(() => !!document.querySelector('button[aria-label="Coro 1 (2)"]')), "the song's slides");
 }
 
 // Records, in the current page, the wall-clock time of the first paint of the canvas named `label`
@@ -91,42 +73,16 @@ function arm() {
 }
 
 async function openOutput() {
-  await inPage(browser, (shell) => shell.invoke("open_about", {}));
-  windows.output = await waitFor(async () => (await windowsByKind(browser)).about, "a second window");
-  await browser.switchToWindow(windows.output);
-  await browser.setWindowRect(1280, 0, 640, 385).catch(() => {});
-  await browser.url("orlenta://app/index.html?window=output");
-  await waitFor(() => browser.execute(() => document.querySelector("canvas[aria-label='Salida']")?.width > 1), "the output canvas");
+  windows.output = await openOutputPage(browser);
   await hookPaints("Salida");
   await browser.switchToWindow(windows.main);
   await hookPaints("Salida en vivo");
 }
 
-// Every process of the program: the executable and whatever it started.
-function programProcesses() {
-  const parents = new Map();
-  const ours = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      if (readlinkSync(`/proc/${entry}/exe`) === binary) ours.push(Number(entry));
-    } catch {
-      // The process ended or is not ours to read.
-    }
-  }
-  const within = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (ours.includes(p)) return true;
-    return false;
-  };
-  return [...parents.keys()].filter(within);
-}
-
 // CPU seconds used so far by each process of the program, by pid.
 function cpuTimes() {
   const times = new Map();
-  for (const pid of programProcesses()) {
+  for (const pid of programProcesses(binary)) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
@@ -212,7 +168,7 @@ const driver = await startDriver();
 browser = await openSession(driver.port);
 try {
   console.log(`compositing ${process.env.WEBKIT_DISABLE_COMPOSITING_MODE ? "off" : "on (as shipped)"}`);
-  await openConsole();
+  windows = await openConsole(browser, seed);
   await openOutput();
   await measureCpu("nothing live");
   await measureTakes();
