@@ -2,7 +2,8 @@
 // a second window:
 // - CPU: the user and system time of the program and every process it started (the web
 //   processes), summed over 10 s, with nothing live, with a still slide live and with an alert
-//   banner live; a picture that does not change should cost next to nothing;
+//   banner live, where a picture that does not change should cost next to nothing; then with a
+//   countdown live, which changes its words once a second;
 // - TAKE: when the console's Live monitor paints the new slide, against when the output does
 //   (both read from the shared wall clock), p50/p95/max over a series of takes.
 // Run it through bench/console_idle.sh, which starts it under Xvfb.
@@ -40,7 +41,10 @@ async function seed() {
     const songId = await shell.invoke("save_song", { id: null, input: song });
     const header = { name: "Culto de prueba", date: "2026-12-20", defaultTheme: null, notes: null };
     const service = await shell.invoke("create_service", { input: header });
-    const items = [{ uid: "s-1", payload: { kind: "song", songId }, overrides: {} }];
+    const items = [
+      { uid: "s-1", payload: { kind: "song", songId }, overrides: {} },
+      { uid: "c-1", payload: { kind: "countdown", title: "Inicio", message: "Comenzamos en", target: { mode: "duration", minutes: 5 } }, overrides: {} },
+    ];
     await shell.invoke("save_service", { id: service.meta.id, input: header, items });
   });
   if (!result.ok) throw new Error(`seeding: ${result.message}`);
@@ -160,6 +164,17 @@ async function showBanner() {
   await (await browser.$('button[role="tab"]*=Control')).click();
 }
 
+// Selects the countdown item and puts its slide live with a double click on its card.
+async function countdownLive() {
+  await browser.execute(() => {
+    const row = [...document.querySelectorAll("li, button")].reverse().find((e) => /Inicio/.test(e.textContent) && !e.closest("[aria-label=Diapositivas]"));
+    row.click();
+  });
+  const card = await browser.$('section[aria-label="Diapositivas"] li button');
+  await card.waitForDisplayed({ timeout: 5000 });
+  await card.doubleClick();
+}
+
 async function clearAll() {
   await (await browser.$("button*=Limpiar todo")).click();
 }
@@ -176,6 +191,9 @@ try {
   await clearAll();
   await showBanner();
   await measureCpu("an alert banner live");
+  await clearAll();
+  await countdownLive();
+  await measureCpu("a countdown live (one new frame a second)");
 } finally {
   await browser.deleteSession().catch(() => {});
   driver.stop();
