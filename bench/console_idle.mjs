@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync, realpathSync } from "node:fs";
 import { waitFor } from "../tests/e2e/harness.mjs";
 import { inPage, openSession, startDriver } from "../tests/e2e/program.mjs";
-import { openConsole, openOutputPage, programProcesses } from "./console_session.mjs";
+import { openConsole, openOutputPage, programProcesses, takeSlide } from "./console_session.mjs";
 
 const SECONDS = Number(process.env.ORLENTA_BENCH_SECONDS ?? 10);
 const TAKES = Number(process.env.ORLENTA_BENCH_TAKES ?? 20);
@@ -117,16 +117,6 @@ async function measureCpu(label) {
   console.log(`${label.padEnd(34)} ${((total / elapsed) * 100).toFixed(1).padStart(6)} % of one core over ${elapsed.toFixed(1)} s  (${parts})`);
 }
 
-// Cues a slide and takes it; returns the TAKE's wall-clock time.
-function takeSlide(label) {
-  return browser.execute((name) => {
-    document.querySelector(`button[aria-label="${name}"]`).click();
-    const at = performance.timeOrigin + performance.now();
-    document.querySelector('button[title="Enviar Preview a Live (Enter)"]').click();
-    return at;
-  }, label);
-}
-
 async function measureTakes() {
   const lags = [];
   const toMonitor = [];
@@ -136,7 +126,7 @@ async function measureTakes() {
     await arm();
     await browser.switchToWindow(windows.main);
     await arm();
-    const at = await takeSlide(labels[i % 2]);
+    const at = await takeSlide(browser, labels[i % 2]);
     const monitor = await waitFor(() => browser.execute(() => window.__paint.at), "the Live monitor's paint", 5000, 10);
     await browser.switchToWindow(windows.output);
     const output = await waitFor(() => browser.execute(() => window.__paint.at), "the output's paint", 5000, 10);

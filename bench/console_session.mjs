@@ -35,6 +35,16 @@ export async function openOutputPage(browser) {
   return handle;
 }
 
+// Clicks a slide card to cue it, then TAKE; returns the TAKE's wall-clock time.
+export function takeSlide(browser, label) {
+  return browser.execute((name) => {
+    document.querySelector(`button[aria-label="${name}"]`).click();
+    const at = performance.timeOrigin + performance.now();
+    document.querySelector('button[title="Enviar Preview a Live (Enter)"]').click();
+    return at;
+  }, label);
+}
+
 // The pids of the program (`binary`) and of every process it started (the web processes).
 export function programProcesses(binary) {
   const parents = new Map();

@@ -9,7 +9,7 @@
 import { readFileSync, realpathSync } from "node:fs";
 import { waitFor } from "../tests/e2e/harness.mjs";
 import { inPage, openSession, startDriver } from "../tests/e2e/program.mjs";
-import { openConsole, openOutputPage, programProcesses } from "./console_session.mjs";
+import { openConsole, openOutputPage, programProcesses, takeSlide } from "./console_session.mjs";
 
 const SONGS = Number(process.env.ORLENTA_BENCH_SONGS ?? 20000);
 const TAKES = Number(process.env.ORLENTA_BENCH_TAKES ?? 120);
@@ -93,16 +93,6 @@ async function openOutput() {
   if (!hooked.ok) throw new Error(`output hook: ${hooked.message}`);
 }
 
-// Clicks a slide card to cue it, then TAKE; returns the click's wall-clock time.
-function takeSlide(label) {
-  return browser.execute((name) => {
-    document.querySelector(`button[aria-label="${name}"]`).click();
-    const at = performance.timeOrigin + performance.now();
-    document.querySelector('button[title="Enviar Preview a Live (Enter)"]').click();
-    return at;
-  }, label);
-}
-
 // Slides alternate, so every take changes the picture; each take's slide id is made unique by
 // clearing the output's record of it before the take.
 async function measureTakes(name) {
@@ -119,7 +109,7 @@ async function measureTakes(name) {
       delete window.__received[slideId];
     }, id);
     await browser.switchToWindow(windows.main);
-    const at = await takeSlide(label);
+    const at = await takeSlide(browser, label);
     await browser.switchToWindow(windows.output);
     const painted = await waitFor(() => browser.execute((slideId) => window.__painted[slideId], id), `paint of ${id}`, 5000, 20);
     const received = await browser.execute((slideId) => window.__received[slideId], id);
