@@ -6,9 +6,10 @@
 // - memory: the proportional set size (PSS) of the program and all its processes while the
 //   announcement loop runs, sampled every 30 s after a minute of warm-up.
 // Run it through bench/live_take.sh, which starts it under Xvfb.
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from "node:fs";
+import { readFileSync, realpathSync } from "node:fs";
 import { waitFor } from "../tests/e2e/harness.mjs";
-import { inPage, openSession, startDriver, windowsByKind } from "../tests/e2e/program.mjs";
+import { inPage, openSession, startDriver } from "../tests/e2e/program.mjs";
+import { openConsole, openOutputPage, programProcesses, takeSlide } from "./console_session.mjs";
 
 const SONGS = Number(process.env.ORLENTA_BENCH_SONGS ?? 20000);
 const TAKES = Number(process.env.ORLENTA_BENCH_TAKES ?? 120);
@@ -16,7 +17,7 @@ const LOOP_MINUTES = Number(process.env.ORLENTA_BENCH_LOOP_MINUTES ?? 5);
 const binary = realpathSync(process.env.ORLENTA_BIN);
 
 let browser;
-const windows = {};
+let windows = {};
 
 async function seed() {
   const started = Date.now();
@@ -61,33 +62,9 @@ async function seed() {
   console.log(`seeded ${SONGS} songs in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
-async function openConsole() {
-  Object.assign(
-    windows,
-    await waitFor(async () => {
-      const found = await windowsByKind(browser);
-      return found.main ? found : null;
-    }, "the main window"),
-  );
-  await browser.switchToWindow(windows.main);
-  await waitFor(() => browser.execute(() => document.visibilityState === "visible"), "the main window on screen", 20000);
-  await browser.setWindowRect(0, 0, 1280, 800).catch(() => {});
-  await seed();
-  await browser.execute(() => location.reload());
-  const offer = await browser.$('section[aria-label="Último servicio"]');
-  await offer.waitForDisplayed({ timeout: 30000 });
-  await (await offer.$("button=Abrir")).click();
-  await waitFor(() => browser.execute(() => !!document.querySelector('button[aria-label="Coro 1 (2)"]')), "the song's slides");
-}
-
 // The output page in a second window records, for each slide id, when it was first painted.
 async function openOutput() {
-  await inPage(browser, (shell) => shell.invoke("open_about", {}));
-  windows.output = await waitFor(async () => (await windowsByKind(browser)).about, "a second window");
-  await browser.switchToWindow(windows.output);
-  await browser.setWindowRect(1280, 0, 640, 385).catch(() => {});
-  await browser.url("orlenta://app/index.html?window=output");
-  await waitFor(() => browser.execute(() => document.querySelector("canvas[aria-label='Salida']")?.width > 1), "the output canvas");
+  windows.output = await openOutputPage(browser);
   const hooked = await inPage(browser, (shell) => {
     const visible = document.querySelector("canvas");
     const proto = CanvasRenderingContext2D.prototype;
@@ -116,16 +93,6 @@ async function openOutput() {
   if (!hooked.ok) throw new Error(`output hook: ${hooked.message}`);
 }
 
-// Clicks a slide card to cue it, then TAKE; returns the click's wall-clock time.
-function takeSlide(label) {
-  return browser.execute((name) => {
-    document.querySelector(`button[aria-label="${name}"]`).click();
-    const at = performance.timeOrigin + performance.now();
-    document.querySelector('button[title="Enviar Preview a Live (Enter)"]').click();
-    return at;
-  }, label);
-}
-
 // Slides alternate, so every take changes the picture; each take's slide id is made unique by
 // clearing the output's record of it before the take.
 async function measureTakes(name) {
@@ -142,7 +109,7 @@ async function measureTakes(name) {
       delete window.__received[slideId];
     }, id);
     await browser.switchToWindow(windows.main);
-    const at = await takeSlide(label);
+    const at = await takeSlide(browser, label);
     await browser.switchToWindow(windows.output);
     const painted = await waitFor(() => browser.execute((slideId) => window.__painted[slideId], id), `paint of ${id}`, 5000, 20);
     const received = await browser.execute((slideId) => window.__received[slideId], id);
@@ -193,26 +160,9 @@ async function heavySearch(on) {
 
 // PSS of the program and every process it started (the web processes), in MiB.
 function programPss() {
-  const parents = new Map();
-  const ours = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      if (readlinkSync(`/proc/${entry}/exe`) === binary) ours.push(Number(entry));
-    } catch {
-      // The process ended or is not ours to read.
-    }
-  }
-  const within = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (ours.includes(p)) return true;
-    return false;
-  };
   let kib = 0;
   let count = 0;
-  for (const pid of parents.keys()) {
-    if (!within(pid)) continue;
+  for (const pid of programProcesses(binary)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       kib += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
@@ -254,7 +204,7 @@ async function measureLoop() {
 const driver = await startDriver();
 browser = await openSession(driver.port);
 try {
-  await openConsole();
+  windows = await openConsole(browser, seed);
   await openOutput();
   await browser.switchToWindow(windows.main);
   await measureTakes("TAKE → painted on the output");

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { BOOT_READY_EVENT } from "../windows/bootReady";
+import { BOOT_READY_EVENT, forgetBootReady } from "../windows/bootReady";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -35,6 +35,7 @@ describe("LiveMasterConsole", () => {
   const tasks = { ...startupTasks };
   beforeEach(() => {
     resetShellMock();
+    forgetBootReady();
     navStore.setState({ view: "live", songsIntent: null });
     toastStore.setState({ toasts: [] });
     for (const name of Object.keys(tasks) as (keyof typeof tasks)[]) startupTasks[name] = vi.fn(async () => {});

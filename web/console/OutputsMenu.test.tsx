@@ -26,7 +26,7 @@ describe("OutputsMenu", () => {
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
   });
 
-  it("keeps the menu open with the failure's text", async () => {
+  it("keeps the menu open with the failure's text, and opens again without it", async () => {
     invoke.mockImplementation(async () => Promise.reject("monitor 1 no encontrado"));
     render(<OutputsMenu />);
     await userEvent.click(screen.getByRole("button", { name: "Salidas" }));
@@ -35,5 +35,8 @@ describe("OutputsMenu", () => {
     expect(screen.getByRole("menu")).toBeInTheDocument();
     await act(async () => userEvent.click(screen.getByRole("button", { name: "Salidas" })));
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    await act(async () => userEvent.click(screen.getByRole("button", { name: "Salidas" })));
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    expect(screen.queryByText("monitor 1 no encontrado")).not.toBeInTheDocument();
   });
 });

@@ -16,6 +16,8 @@ export function OutputsMenu() {
       setOpen(false);
       return;
     }
+    // Each opening starts clean: a failure belongs to the opening that saw it.
+    setFailure(null);
     try {
       setMonitors(await availableMonitors());
     } catch (error) {

@@ -38,9 +38,11 @@ const photo: MediaRow = {
   createdAt: 0,
 };
 const clip: MediaRow = { ...photo, id: 13, kind: "video", name: "Intro", path: "/media/intro.mp4" };
+const trailer: MediaRow = { ...clip, id: 14, name: "Avance", path: "/media/avance.mp4", thumbPath: "/media/thumbs/avance.jpg" };
 const media: MediaIndex = new Map([
   [12, photo],
   [13, clip],
+  [14, trailer],
 ]);
 const photoSrc = "asset://localhost/%2Fmedia%2Famanecer.jpg";
 
@@ -117,7 +119,7 @@ describe("resolveServiceItem", () => {
         kind: "image",
         title: "Amanecer",
         subtitle: "Imagen",
-        slides: [{ id: "u1-0", kind: "image", label: "Amanecer", lines: [], media: { kind: "image", src: photoSrc, fit: "cover" }, props: null }],
+        slides: [{ id: "u1-0", kind: "image", label: "Amanecer", lines: [], media: { kind: "image", src: photoSrc, fit: "cover" }, props: null, thumbnail: photoSrc }],
       },
     ],
     [
@@ -129,6 +131,26 @@ describe("resolveServiceItem", () => {
         subtitle: "Video",
         slides: [
           { id: "u1-0", kind: "video", label: "Intro", lines: [], media: { kind: "video", src: "asset://localhost/%2Fmedia%2Fintro.mp4", fit: "cover" }, props: null },
+        ],
+      },
+    ],
+    [
+      "video with a thumbnail",
+      { kind: "video", mediaId: 14 },
+      {
+        kind: "video",
+        title: "Avance",
+        subtitle: "Video",
+        slides: [
+          {
+            id: "u1-0",
+            kind: "video",
+            label: "Avance",
+            lines: [],
+            media: { kind: "video", src: "asset://localhost/%2Fmedia%2Favance.mp4", fit: "cover" },
+            props: null,
+            thumbnail: "asset://localhost/%2Fmedia%2Fthumbs%2Favance.jpg",
+          },
         ],
       },
     ],

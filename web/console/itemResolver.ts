@@ -1,7 +1,7 @@
 // Turns one service item into what the console presents: a title, a subtitle and its slides.
 import { errorMessage } from "../windows/ipc";
 import { bibleApi } from "./bibleApi";
-import { fileUrl, mediaApi, type MediaRow } from "./mediaApi";
+import { fileUrl, mediaApi, thumbnailUrl, type MediaRow } from "./mediaApi";
 import type { AnnouncementLayout, CountdownTarget, ItemKind, ItemPayload, ItemRecord } from "./serviceItems";
 import { songApi, type BlockKind, type LyricBlock } from "./songApi";
 import { blockCode, blockLabel } from "./songListStore";
@@ -30,6 +30,9 @@ export interface Slide {
   lines: string[];
   reference?: string;
   media?: FrameMedia | null;
+  // The picture of an image or video slide's card: the medium's thumbnail (an image without one
+  // shows its file; a video without one has none).
+  thumbnail?: string;
   props?: PropsOverlay | null;
   countdown?: CountdownTarget;
   announcement?: SlideAnnouncement;
@@ -135,14 +138,9 @@ async function resolveScripture(uid: string, payload: Extract<ItemPayload, { kin
 function resolveMedia(uid: string, kind: "image" | "video", row: MediaRow | undefined): Omit<ResolvedItem, "id"> {
   const label = kind === "image" ? "Imagen" : "Video";
   if (!row) return missing(kind, `${label} no disponible`, MEDIA_GONE);
-  return {
-    kind,
-    title: row.name,
-    subtitle: label,
-    slides: [
-      { id: `${uid}-0`, kind, label: row.name, lines: [], media: { kind: row.kind, src: fileUrl(row), fit: "cover" }, props: null },
-    ],
-  };
+  const slide: Slide = { id: `${uid}-0`, kind, label: row.name, lines: [], media: { kind: row.kind, src: fileUrl(row), fit: "cover" }, props: null };
+  if (row.kind === "image" || row.thumbPath) slide.thumbnail = thumbnailUrl(row);
+  return { kind, title: row.name, subtitle: label, slides: [slide] };
 }
 
 function resolveAnnouncement(uid: string, payload: Extract<ItemPayload, { kind: "announcement" }>, media: MediaIndex): Omit<ResolvedItem, "id"> {

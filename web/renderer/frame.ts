@@ -163,6 +163,13 @@ export function framesEqual(a: unknown, b: unknown): boolean {
   return true;
 }
 
+// Whether `next` is `shown` with new words on the same slide and nothing else changed: a
+// countdown's tick. Such a change cuts, so only the words are painted again, once.
+export function sameSlideNewWords(shown: Frame, next: Frame): boolean {
+  if (!shown.text || !next.text || shown.text.slideId !== next.text.slideId) return false;
+  return framesEqual({ ...shown, text: null }, { ...next, text: null });
+}
+
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }

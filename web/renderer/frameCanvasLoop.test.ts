@@ -3,6 +3,7 @@ import { RecordingContext } from "../test/recordingContext";
 import { baseFrame, defaultBranding, defaultTheme, type Frame } from "./frame";
 import { backingSize, fadeOpacity, FrameCanvasLoop, type LoopHost } from "./frameCanvasLoop";
 import { setRenderLog } from "./log";
+import { paintFrame } from "./painter";
 import { frameMediaSources, imageCache, inUseSources, lookupImage, lookupVideo, preloadBackground, pruneMediaCaches, videoCache } from "./mediaCache";
 
 class FakeHost implements LoopHost {
@@ -92,6 +93,27 @@ describe("repainting", () => {
     expect(painted()).toEqual(["uno"]);
   });
 
+  it("asks for no animation frame while the picture is still, and for one when it changes", () => {
+    const { host, loop, painted } = setup();
+    expect(host.callbacks.size).toBe(1);
+    host.frame(16);
+    expect(host.callbacks.size).toBe(0);
+    loop.show(text("dos"), 0);
+    loop.resize(960, 540, 1);
+    expect(host.callbacks.size).toBe(1);
+    host.frame(32);
+    expect(host.callbacks.size).toBe(0);
+    expect(painted()).toEqual(["uno", "dos"]);
+  });
+
+  it("asks for animation frames only until a crossfade ends", () => {
+    const { host, loop } = setup();
+    host.frame(1000);
+    loop.show(text("dos"), 300);
+    [1100, 1200, 1300].forEach((t) => host.frame(t));
+    expect(host.callbacks.size).toBe(0);
+  });
+
   it("keeps painting every animation frame while the painter reports movement", () => {
     const { host, painted } = setup(text("uno"), vi.fn(() => true));
     [16, 32, 48].forEach((t) => host.frame(t));
@@ -173,6 +195,16 @@ describe("crossfade", () => {
     expect(painted()).toEqual(["uno", "dos"]);
   });
 
+  it("a countdown's tick on the same slide cuts, so the words alone change, once", () => {
+    const { host, ctx, loop, painted } = setup(text("05:00"));
+    host.frame(1000);
+    loop.show({ ...text("04:59"), text: { slideId: "05:00", lines: ["04:59"] } }, 300);
+    [1016, 1032, 1048].forEach((t) => host.frame(t));
+    expect(host.snapshot.ops("drawImage")).toHaveLength(0);
+    expect(painted()).toEqual(["05:00", "04:59"]);
+    expect(ctx.ops("drawImage").map((call) => call.globalAlpha)).toEqual([1, 1]);
+  });
+
   it.each([
     [0, 0],
     [0.2, 0.08],
@@ -219,6 +251,32 @@ describe("waiting for media", () => {
     vi.advanceTimersByTime(200);
     host.frame(32);
     expect(painted()).toEqual(["uno", "dos"]);
+  });
+
+  it("a video that failed once holds no later frame back", () => {
+    vi.useFakeTimers();
+    const { host, loop, painted } = setup();
+    host.frame(16);
+    const withVideo = (line: string): Frame => ({ ...text(line), media: { kind: "video", src: "broken.mp4", fit: "cover" } });
+    loop.show(withVideo("dos"), 0);
+    const video = videoCache.get("broken.mp4")!;
+    Object.defineProperty(video, "error", { value: { code: 4 }, configurable: true });
+    video.dispatchEvent(new Event("error"));
+    vi.advanceTimersByTime(0);
+    loop.show(withVideo("tres"), 0);
+    host.frame(32);
+    expect(new Set(painted())).toEqual(new Set(["uno", "tres"]));
+  });
+
+  it("a failed video is still: once painted, the canvas asks for no more animation frames", () => {
+    const video = (src: string) => ({ kind: "video" as const, src, fit: "cover" as const });
+    lookupVideo("dead-bg.mp4");
+    lookupVideo("dead.mp4");
+    for (const src of ["dead-bg.mp4", "dead.mp4"]) Object.defineProperty(videoCache.get(src)!, "error", { value: { code: 4 } });
+    const { host } = setup({ ...text("uno"), background: video("dead-bg.mp4"), media: video("dead.mp4") }, vi.fn(paintFrame) as PaintMock);
+    host.frame(16);
+    host.frame(32);
+    expect(host.callbacks.size).toBe(0);
   });
 
   it("a frame still waiting when the next one arrives is never shown", () => {

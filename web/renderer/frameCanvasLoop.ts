@@ -1,7 +1,8 @@
 // What one frame canvas does between React renders: waits briefly for a new frame's media,
 // crossfades from a snapshot of the screen, and repaints on animation frames only while the
-// picture is dirty, moving or fading. Painting errors fall back to the last good frame, else black.
-import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, type Frame } from "./frame";
+// picture is dirty, moving or fading. A still picture asks for no animation frame at all, so the
+// web view has nothing to update. Painting errors fall back to the last good frame, else black.
+import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, sameSlideNewWords, type Frame } from "./frame";
 import { describeError, ThrottledLog } from "./log";
 import { frameMediaSources, frameMediaWaits, inUseSources, pruneMediaCaches } from "./mediaCache";
 import { firstMovingLayer, layerCount, movingStrip, paintFrame, type PaintOptions } from "./painter";
@@ -61,9 +62,10 @@ export class FrameCanvasLoop {
   #pending: { frame: Frame; cancel(): void } | null = null;
   #request: number | null = null;
   #log: ThrottledLog;
+  #running = false;
   readonly #repaint = () => {
-    this.#dirty = true;
     this.#forgetStill();
+    this.#markDirty();
   };
   readonly #onElementError = (what: string, error: unknown) => {
     this.#log.write(`Fallo al dibujar un elemento del frame (${what}): ${describeError(error)}`);
@@ -90,11 +92,13 @@ export class FrameCanvasLoop {
     if (!this.#ctx) return false;
     this.#snapshot = this.host.createCanvas();
     this.#registerSources();
-    this.#request = this.host.requestFrame(this.#tick);
+    this.#running = true;
+    this.#schedule();
     return true;
   }
 
   stop(): void {
+    this.#running = false;
     this.#cancelPending();
     if (this.#request !== null) this.host.cancelFrame(this.#request);
     this.#request = null;
@@ -108,8 +112,8 @@ export class FrameCanvasLoop {
     // Assigning a size clears the canvas even when it is unchanged.
     if (this.canvas.width !== width) this.canvas.width = width;
     if (this.canvas.height !== height) this.canvas.height = height;
-    this.#dirty = true;
     this.#forgetStill();
+    this.#markDirty();
   }
 
   // A new frame. An equal one changes nothing: the console resends its picture on every change
@@ -119,6 +123,7 @@ export class FrameCanvasLoop {
     if (this.#pending && framesEqual(frame, this.#pending.frame)) return;
     this.#cancelPending();
     if (frame === this.#current || framesEqual(frame, this.#current)) return;
+    if (sameSlideNewWords(this.#current, frame)) transitionMs = 0;
     const waits = frameMediaWaits(frame);
     if (waits.length === 0) {
       this.#swap(frame, transitionMs);
@@ -163,12 +168,23 @@ export class FrameCanvasLoop {
     this.#forgetStill();
     this.#registerSources();
     pruneMediaCaches();
+    this.#markDirty();
+  }
+
+  #markDirty(): void {
     this.#dirty = true;
+    this.#schedule();
+  }
+
+  // One animation frame is asked for at a time, and only while there is something to paint.
+  #schedule(): void {
+    if (this.#running && this.#request === null) this.#request = this.host.requestFrame(this.#tick);
   }
 
   readonly #tick = (time: number): void => {
-    this.#request = this.host.requestFrame(this.#tick);
+    this.#request = null;
     if (this.#dirty || this.#animated || this.#fade) this.#paintNow(time);
+    if (this.#dirty || this.#animated || this.#fade) this.#schedule();
   };
 
   #paintNow(time: number): void {

@@ -1,6 +1,7 @@
 // Background and full-picture media layers.
 import { FRAME_HEIGHT, FRAME_WIDTH, type FrameBackground } from "./frame";
 import { cssAngleGradient, drawFitted, finite, type PaintEnv } from "./draw";
+import { videoFailed } from "./mediaCache";
 
 function imagePicture(image: HTMLImageElement) {
   return { source: image, width: image.naturalWidth, height: image.naturalHeight };
@@ -10,7 +11,7 @@ function videoPicture(video: HTMLVideoElement) {
   return { source: video, width: video.videoWidth, height: video.videoHeight };
 }
 
-// Returns whether the background is a video (animated, ready or not).
+// Returns whether the background is a video (animated, ready or not, unless it failed).
 export function paintBackground(env: PaintEnv): boolean {
   const { ctx, theme } = env;
   const background: FrameBackground = env.frame.background ?? theme.background;
@@ -32,7 +33,7 @@ export function paintBackground(env: PaintEnv): boolean {
       break;
     }
     case "video": {
-      video = true;
+      video = !videoFailed(background.src);
       const element = env.lookups.video(background.src);
       if (element) drawFitted(ctx, videoPicture(element), background.fit);
       break;
@@ -48,14 +49,14 @@ export function paintBackground(env: PaintEnv): boolean {
   return video;
 }
 
-// Returns whether the medium is a video.
+// Returns whether the medium is a video that has not failed.
 export function paintMedia(env: PaintEnv): boolean {
   const media = env.frame.media;
   if (!media) return false;
   if (media.kind === "video") {
     const element = env.lookups.video(media.src);
     if (element) drawFitted(env.ctx, videoPicture(element), media.fit);
-    return true;
+    return !videoFailed(media.src);
   }
   const image = env.lookups.image(media.src, env.repaint);
   if (image) drawFitted(env.ctx, imagePicture(image), media.fit);

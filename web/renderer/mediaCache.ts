@@ -90,6 +90,11 @@ export function lookupVideo(src: string): HTMLVideoElement | null {
   return video.readyState >= 2 ? video : null;
 }
 
+// A video that failed to load shows nothing and never will while it is cached: nothing moves.
+export function videoFailed(src: string): boolean {
+  return !!videoCache.get(src)?.error;
+}
+
 export const mediaLookups: MediaLookups = { image: lookupImage, video: lookupVideo };
 
 export interface MediaSource {
@@ -108,7 +113,8 @@ export function frameMediaSources(frame: Frame): MediaSource[] {
 }
 
 // What a new frame waits for before it is shown: images still loading and videos without a
-// current frame. Each promise settles on success and on failure alike.
+// current frame. Each promise settles on success and on failure alike. A video that has failed
+// fires no further event, so waiting for it would only cost the full wait every time.
 export function frameMediaWaits(frame: Frame): Promise<void>[] {
   const waits: Promise<void>[] = [];
   for (const source of frameMediaSources(frame)) {
@@ -119,7 +125,7 @@ export function frameMediaWaits(frame: Frame): Promise<void>[] {
     }
     const video = videoElement(source.src);
     startPlaying(video);
-    if (video.readyState >= 2) continue;
+    if (video.readyState >= 2 || video.error) continue;
     waits.push(
       new Promise<void>((resolve) => {
         video.addEventListener("loadeddata", () => resolve(), { once: true });

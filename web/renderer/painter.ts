@@ -4,7 +4,7 @@
 import { FRAME_HEIGHT, FRAME_WIDTH, type Frame } from "./frame";
 import type { PaintEnv } from "./draw";
 import { paintBackground, paintMedia } from "./layers";
-import { mediaLookups } from "./mediaCache";
+import { mediaLookups, videoFailed } from "./mediaCache";
 import type { MediaLookups } from "./mediaLookups";
 import { LOWER_THIRD_INTRO_MS, paintAlerts, paintLogo, paintLowerThird, paintWatermark } from "./overlayLayers";
 import { paintAnnouncement, paintSlideText } from "./textLayers";
@@ -48,7 +48,7 @@ interface Layer {
 }
 
 const still = () => false;
-const isVideo = (source: { kind: string } | null | undefined) => source?.kind === "video";
+const isVideo = (source: { kind: string; src?: string } | null | undefined) => source?.kind === "video" && !videoFailed(source.src ?? "");
 
 const background: Layer = { what: "fondo", paint: paintBackground, moves: (f) => isVideo(f.background ?? f.theme?.background) };
 const logo: Layer = { what: "logo", paint: paintLogo, moves: still };

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { answerCommands, fireEvent, listenerCount, resetShellMock } from "../test/shellMock";
-import { BOOT_READY_EVENT, waitForBootReady } from "./bootReady";
+import { BOOT_READY_EVENT, forgetBootReady, waitForBootReady } from "./bootReady";
 
 vi.mock("../shell", () => import("../test/shellMock"));
 
@@ -10,6 +10,21 @@ describe("waitForBootReady", () => {
   afterEach(() => {
     vi.useRealTimers();
     resetShellMock();
+    forgetBootReady();
+  });
+
+  it("a wait that starts after the ready signal goes on at once, without probing or listening", async () => {
+    const first = waitForBootReady(async () => false, 60_000);
+    await flush();
+    fireEvent(BOOT_READY_EVENT);
+    await first.ready;
+    const probe = vi.fn(async () => false);
+    const later = vi.fn();
+    waitForBootReady(probe, 60_000, 60_000, 0).ready.then(later);
+    await flush();
+    expect(later).toHaveBeenCalled();
+    expect(probe).not.toHaveBeenCalled();
+    expect(listenerCount(BOOT_READY_EVENT)).toBe(0);
   });
 
   it("keeps probing, less and less often, while the database is not ready, then resolves", async () => {

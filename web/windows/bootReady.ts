@@ -15,6 +15,13 @@ async function databaseOpen(): Promise<boolean> {
   }
 }
 
+// Boot announces itself once; whoever asks after that goes on at once.
+let bootSeen = false;
+
+export function forgetBootReady(): void {
+  bootSeen = false;
+}
+
 export interface BootWait {
   ready: Promise<void>;
   cancel(): void;
@@ -22,13 +29,15 @@ export interface BootWait {
 
 // The splash announces the ready event; the probe covers a console that mounts after it, or an
 // event that never arrives. Each failed probe is a logged command failure, so the first probe waits
-// long enough for an ordinary boot to announce itself, and later probes thin out.
+// long enough for an ordinary boot to announce itself, and later probes thin out. Once either has
+// answered, a later wait ends at once.
 export function waitForBootReady(
   probe: () => Promise<boolean> = databaseOpen,
   firstIntervalMs = 250,
   maxIntervalMs = 4000,
   firstProbeDelayMs = 2000,
 ): BootWait {
+  if (bootSeen) return { ready: Promise.resolve(), cancel() {} };
   let intervalMs = firstIntervalMs;
   let cancelled = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -37,6 +46,7 @@ export function waitForBootReady(
   const ready = new Promise<void>((resolve) => {
     settle = () => {
       if (cancelled) return;
+      bootSeen = true;
       cancelled = true;
       clearTimeout(timer);
       unlisten?.();

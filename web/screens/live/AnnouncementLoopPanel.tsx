@@ -35,16 +35,21 @@ export function AnnouncementLoopPanel() {
   const running = liveStore((state) => state.loop.running);
   const count = liveStore((state) => loopSlides(state.items).length);
   const [seconds, setSeconds] = useState(storedLoopSeconds);
+  // What is being typed; it becomes the interval when committed (Enter or leaving the field).
+  const [draft, setDraft] = useState<string | null>(null);
   const [message, setMessage] = useState<string | null>(null);
-  const change = (text: string) => {
-    const next = enteredLoopSeconds(text);
+  const commit = (): number => {
+    if (draft === null) return seconds;
+    const next = enteredLoopSeconds(draft);
+    setDraft(null);
     setSeconds(next);
     storeSeconds(next);
     liveStore.getState().setLoopInterval(next);
+    return next;
   };
   const start = () => {
     setMessage(null);
-    if (!liveStore.getState().startLoop(seconds)) setMessage(NO_LOOP_SLIDES);
+    if (!liveStore.getState().startLoop(commit())) setMessage(NO_LOOP_SLIDES);
   };
   return (
     <section aria-label="Bucle de anuncios" className="flex flex-col gap-3 text-xs">
@@ -54,8 +59,12 @@ export function AnnouncementLoopPanel() {
           type="number"
           min={3}
           max={300}
-          value={seconds}
-          onChange={(event) => change(event.target.value)}
+          value={draft ?? seconds}
+          onChange={(event) => setDraft(event.target.value)}
+          onBlur={commit}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") commit();
+          }}
           className="w-16 rounded-md border border-white/10 bg-white/[0.03] px-2 py-1 text-right text-zinc-100 outline-none focus:border-orl-gold/50"
         />
       </label>

@@ -177,8 +177,28 @@ describe("AnnouncementLoopPanel", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     const field = screen.getByRole("spinbutton", { name: "Segundos por diapositiva" });
     fireEvent.change(field, { target: { value: "4" } });
+    fireEvent.blur(field);
     expect(localStorage.getItem("orlenta.loop.intervalSec")).toBe("4");
     expect(store().loop).toEqual({ running: true, intervalMs: 4000 });
+  });
+
+  it("takes the typed seconds when they are committed, not at every keystroke", async () => {
+    store().syncItems([poster], { reset: true });
+    render(<AnnouncementLoopPanel />);
+    await userEvent.click(screen.getByRole("button", { name: "▶ Iniciar bucle" }));
+    const field = screen.getByRole("spinbutton", { name: "Segundos por diapositiva" });
+    await userEvent.tripleClick(field);
+    await userEvent.keyboard("12");
+    expect(field).toHaveValue(12);
+    expect(store().loop.intervalMs).toBe(8000);
+    await userEvent.keyboard("{Enter}");
+    expect(store().loop.intervalMs).toBe(12000);
+    await userEvent.clear(field);
+    await userEvent.keyboard("15");
+    await userEvent.tab();
+    expect(field).toHaveValue(15);
+    expect(store().loop).toEqual({ running: true, intervalMs: 15000 });
+    expect(localStorage.getItem("orlenta.loop.intervalSec")).toBe("15");
   });
 });
 

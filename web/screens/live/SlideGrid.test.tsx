@@ -43,6 +43,27 @@ describe("SlideGrid", () => {
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
+  it("an image or video card shows the medium's picture: its thumbnail, else a video's first frame", () => {
+    const media = (id: string, kind: "image" | "video", thumbnail?: string) => ({
+      id,
+      kind,
+      label: id,
+      lines: [],
+      media: { kind, src: `asset://localhost/${id}`, fit: "cover" as const },
+      ...(thumbnail ? { thumbnail } : {}),
+    });
+    show({ id: "m", kind: "image", title: "Medios", slides: [media("foto", "image", "asset://localhost/foto-thumb"), media("clip", "video")] });
+    expect(card("foto (1)").querySelector("img")).toHaveAttribute("src", "asset://localhost/foto-thumb");
+    expect(card("clip (2)").querySelector("video")).toHaveAttribute("src", "asset://localhost/clip");
+  });
+
+  it("a card's face keeps its own colours, which the light palette does not turn around", () => {
+    show(song);
+    const face = screen.getByText("Uno / Dos");
+    const classes = [...face.classList, ...face.parentElement!.classList];
+    expect(classes.filter((name) => /(zinc|white|black)/.test(name))).toEqual([]);
+  });
+
   it("without an item shows the placeholder", () => {
     show(null);
     expect(screen.getByText("Selecciona un elemento del servicio o busca una canción (Ctrl K)")).toBeInTheDocument();

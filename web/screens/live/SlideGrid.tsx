@@ -1,5 +1,5 @@
 // The slide cards of one item: a click cues a slide in preview, a double click puts it live.
-import type { ResolvedItem } from "../../console/itemResolver";
+import type { ResolvedItem, Slide } from "../../console/itemResolver";
 import { liveStore } from "../../console/liveStore";
 
 export const slideKindColors: Record<string, string> = {
@@ -24,6 +24,18 @@ export const slideKindColors: Record<string, string> = {
 function cardBorder(live: boolean, cued: boolean): string {
   if (live) return "border-tally-live";
   return cued ? "border-tally-preview" : "border-white/10 hover:border-orl-gold/50";
+}
+
+// The card's face stands for the projected picture, dark in either appearance of the console:
+// fixed colours, which the light palette does not turn around.
+const CARD_FACE = "bg-gradient-to-br from-[#18181b] to-[#000]";
+
+// An image or video slide shows its medium's picture; a video without a thumbnail its first frame.
+function CardPicture({ slide }: { slide: Slide }) {
+  const fill = "absolute inset-0 h-full w-full object-cover";
+  if (slide.thumbnail) return <img src={slide.thumbnail} alt="" loading="lazy" className={fill} />;
+  if (slide.media?.kind === "video") return <video src={slide.media.src} muted preload="metadata" className={fill} />;
+  return null;
 }
 
 function Placeholder() {
@@ -67,8 +79,9 @@ export function SlideGrid({ item }: { item: ResolvedItem | null }) {
                   onDoubleClick={() => liveStore.getState().goLive(position)}
                   className={`block w-full overflow-hidden rounded-lg border-2 text-left transition ${cardBorder(isLive, at(preview, index))}`}
                 >
-                  <span className="relative block aspect-video bg-gradient-to-br from-zinc-900 to-black p-2">
-                    <span className="line-clamp-4 text-[11px] font-bold leading-snug text-zinc-200">{slide.lines.join(" / ")}</span>
+                  <span className={`relative block aspect-video overflow-hidden p-2 ${CARD_FACE}`}>
+                    <CardPicture slide={slide} />
+                    <span className="relative line-clamp-4 text-[11px] font-bold leading-snug text-[#e4e4e7]">{slide.lines.join(" / ")}</span>
                     {isLive && (
                       <span className="absolute right-1.5 top-1.5 rounded bg-tally-live px-1.5 py-px text-[9px] font-bold uppercase text-[#fff]">Live</span>
                     )}
