@@ -140,19 +140,27 @@ describe("LiveMasterConsole", () => {
   it("checks for updates 4 s after mounting and shows the download in the title bar", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     let deliver: (message: unknown) => void = () => {};
+    // The fake clock also moves with real time, so a slow mount must not look like an early check:
+    // the check's own time is compared with the mount's.
+    let checkedAt = 0;
     answerCommands({
-      "plugin:updater|check": { rid: 1, currentVersion: "1.0.0", version: "2.0.0", date: null, body: null },
+      "plugin:updater|check": () => {
+        checkedAt = Date.now();
+        return { rid: 1, currentVersion: "1.0.0", version: "2.0.0", date: null, body: null };
+      },
       "plugin:updater|download": (args: Record<string, unknown>) => {
         deliver = (message) => (args.onEvent as { onmessage(m: unknown): void }).onmessage(message);
         return new Promise(() => {});
       },
     });
     try {
+      const mountStarted = Date.now();
       await mountConsole();
-      await act(async () => vi.advanceTimersByTimeAsync(3900));
-      expect(invoke).not.toHaveBeenCalledWith("plugin:updater|check", expect.anything());
-      await act(async () => vi.advanceTimersByTimeAsync(200));
+      const mounted = Date.now();
+      await act(async () => vi.advanceTimersByTimeAsync(4100));
       expect(invoke).toHaveBeenCalledWith("plugin:updater|check", { timeout: 15000 });
+      expect(checkedAt - mountStarted).toBeGreaterThanOrEqual(4000);
+      expect(checkedAt - mounted).toBeLessThanOrEqual(4100);
       await waitFor(() => expect(invoke).toHaveBeenCalledWith("plugin:updater|download", expect.objectContaining({ rid: 1 })));
       act(() => deliver({ event: "Started", data: { contentLength: 200 } }));
       act(() => deliver({ event: "Progress", data: { chunkLength: 50 } }));
