@@ -224,6 +224,17 @@ std::unique_ptr<WindowEntry> new_window_entry(ShellApp* app, const std::string& 
     return entry;
 }
 
+// The window's own colour, so that its first frames, before the page paints, are not the GTK
+// theme's light grey.
+void paint_window_background(GtkWidget* window, Rgb colour) {
+    char css[64];
+    std::snprintf(css, sizeof css, "* { background-color: #%02x%02x%02x; }", colour.r, colour.g, colour.b);
+    auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 // The window's own settings: menu bar, title, decorations, size, position and transparency.
 void configure_window(GtkWidget* window, const WindowConfig& config) {
     auto* gtk_window = GTK_WINDOW(window);
@@ -234,8 +245,8 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
     gtk_window_set_keep_above(gtk_window, config.always_on_top);
     gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
     gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar);
-    gtk_window_set_focus_on_map(gtk_window, config.focus);
-    gtk_window_set_accept_focus(gtk_window, TRUE);
+    gtk_window_set_focus_on_map(gtk_window, config.focus && config.accept_focus);
+    gtk_window_set_accept_focus(gtk_window, config.accept_focus);
     gtk_window_set_default_size(gtk_window, config.width, config.height);
     if (config.min_width || config.min_height) {
         GdkGeometry hints{};
@@ -248,6 +259,8 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
             gtk_widget_set_visual(window, visual);
+    } else if (config.background) {
+        paint_window_background(window, *config.background);
     }
 }
 
@@ -481,6 +494,9 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     case WindowCommand::Show: gtk_widget_show_all(GTK_WIDGET(entry.window)); break;
     case WindowCommand::Hide: gtk_widget_hide(GTK_WIDGET(entry.window)); break;
     case WindowCommand::Focus: gtk_window_present(entry.window); break;
+    case WindowCommand::Raise:
+        if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(entry.window))) gdk_window_raise(window);
+        break;
     case WindowCommand::Maximize: gtk_window_maximize(entry.window); break;
     case WindowCommand::Close: {
         // Queued: the caller does not wait for the window to go. A newer window that has taken

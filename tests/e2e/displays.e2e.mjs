@@ -172,6 +172,13 @@ test("Abrir salida puts a full-screen black window on monitor 2, above the other
   if (!painted) console.log(`output page not painted yet: monitor 2 is one colour, ${picture.lit ? "not black" : "black"}`);
   // The console's monitor is not covered.
   if (screenRegion("console-monitor-1", { x: 0, y: 0, width: 1920, height: 1080 }).lit === 0) throw new Error("monitor 1 is black too");
+  // The keyboard stayed with the console: a real key press (to whichever window X gives it)
+  // toggles black there, off and on again.
+  const black = () => browser.execute(() => document.querySelector("header")?.textContent.includes("Black"));
+  for (const expected of [false, true]) {
+    x11("xdotool", "key", "b");
+    await waitFor(async () => (await black()) === expected, `B to turn black ${expected ? "on" : "off"} from the keyboard`, 5000);
+  }
 });
 
 test("Identificar shows 2 over monitor 2 and goes away by itself after 2.5 s", async () => {
