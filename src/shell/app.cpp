@@ -22,7 +22,7 @@ constexpr guint kDeferredPageLimitMs = 1500;
 // before any page script, so everything it uses is taken now and kept in its closure: a page
 // that later replaces JSON.stringify, postMessage or a prototype's toJSON never sees the token.
 // The envelope is written by hand because stringify would look up toJSON on it.
-std::string bridge_script(const WindowEntry& entry) {
+std::string bridge_script(const WindowEntry& entry, const std::string& media_base) {
     return "(() => {\n"
            "  if (window.top !== window) return;\n"
            "  const send = window.webkit.messageHandlers.ipc.postMessage.bind(window.webkit.messageHandlers.ipc);\n"
@@ -31,6 +31,7 @@ std::string bridge_script(const WindowEntry& entry) {
            "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
+           "    media: " + json_text(media_base) + ",\n"
            "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
            "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
            "  }) });\n"
@@ -163,6 +164,9 @@ WebKitWebContext* ShellApp::ensure_context() {
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", webview_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
     web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Videos reach the pages' media player over loopback HTTP; without it they do not play, the rest works.
+    media_server_ = MediaServer::start(scheme_settings_.asset_roots);
+    if (media_server_) scheme_settings_.csp = with_media_source(context_.csp, media_server_->origin());
     register_schemes(web_context_.get(), &scheme_settings_);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
@@ -277,12 +281,12 @@ GdkMonitor* place_on_fullscreen_monitor(GtkWindow* window, const WindowConfig& c
 }
 
 // The page's command port: the "ipc" message handler and the start-up script that exposes it.
-void add_command_port(WindowEntry& entry, bool hide_cursor) {
+void add_command_port(WindowEntry& entry, bool hide_cursor, const std::string& media_base) {
     entry.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = entry.content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), &entry);
-    WebKitUserScript* script = webkit_user_script_new(bridge_script(entry).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script = webkit_user_script_new(bridge_script(entry, media_base).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -366,7 +370,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, Page
     configure_window(window, config);
     if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
-    add_command_port(*entry, config.hide_cursor);
+    add_command_port(*entry, config.hide_cursor, media_server_ ? media_server_->base() : std::string());
     add_web_view(*entry, config, web_context_.get(), options_.automation);
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);

@@ -10,6 +10,8 @@ export interface ShellEvent<T> {
 
 interface IpcPort {
   readonly label: string;
+  // Where the host serves videos to the media player ("" when it cannot).
+  readonly media?: string;
   post(cmd: string, args: unknown): Promise<unknown>;
 }
 
@@ -343,8 +345,13 @@ export async function relaunch(): Promise<void> {
 
 export const restart = relaunch;
 
-// The asset address of a local file; the host serves it only inside its asset scope.
+const VIDEO_FILE = /\.(mp4|m4v|webm|mov|mkv)$/i;
+
+// The address of a local file; the host serves it only inside its asset scope. The media player
+// loads only http(s) addresses, so videos come from the host's loopback address for them.
 export function convertFileSrc(path: string): string {
+  const media = typeof window !== "undefined" ? window.__orlentaIpc?.media : undefined;
+  if (media && VIDEO_FILE.test(path)) return media + encodeURIComponent(path);
   return "asset://localhost/" + encodeURIComponent(path);
 }
 
