@@ -41,7 +41,9 @@ async function chooseInDialog(every) {
   await new Promise((r) => setTimeout(r, 1000));
   execFileSync("xdotool", ["mousemove", "--window", dialog, "380", "88", "click", "1"]);
   if (every) keys("ctrl+a");
-  await new Promise((r) => setTimeout(r, 300));
+  // A person takes a while to choose: the dialog stays open longer than the program's JavaScript
+  // engine keeps an idle context.
+  await new Promise((r) => setTimeout(r, every ? 12000 : 300));
   keys("Return");
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Channel, convertFileSrc, invoke, listen, receive } from "./host";
+import { Channel, convertFileSrc, invoke, listen, receive, withoutMediaToken } from "./host";
 
 function installPort(post: (cmd: string, args: unknown) => Promise<unknown>) {
   window.__orlentaIpc = { label: "main", post };
@@ -118,4 +118,11 @@ it("convertFileSrc gives videos the host's media address, and everything else th
   // A host without the media address: the asset address, as before.
   window.__orlentaIpc = { label: "main", media: "", post: async () => "null" };
   expect(convertFileSrc("/m/clip.mp4")).toBe("asset://localhost/%2Fm%2Fclip.mp4");
+});
+
+it("log lines lose the media address's token", () => {
+  window.__orlentaIpc = { label: "main", media: "http://127.0.0.1:4000/t0k3n/", post: async () => "null" };
+  expect(withoutMediaToken("No se pudo cargar el vídeo: http://127.0.0.1:4000/t0k3n/%2Fm%2Fa.mp4")).toBe(
+    "No se pudo cargar el vídeo: http://127.0.0.1:4000/…/%2Fm%2Fa.mp4",
+  );
 });

@@ -1,5 +1,5 @@
 // How every web module talks to the host: commands, progress channels and client log lines.
-import { Channel, invoke } from "../shell";
+import { Channel, invoke, withoutMediaToken } from "../shell";
 
 export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   return invoke<T>(command, args);
@@ -16,7 +16,7 @@ const MAX_LOG_LENGTH = 2000;
 
 export function forwardClientLog(level: "info" | "warn" | "error", message: string): void {
   try {
-    invokeCommand("log_client", { level, message: message.slice(0, MAX_LOG_LENGTH) }).catch(() => {});
+    invokeCommand("log_client", { level, message: withoutMediaToken(message).slice(0, MAX_LOG_LENGTH) }).catch(() => {});
   } catch {
     // Logging never fails its caller.
   }
