@@ -9,6 +9,7 @@
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"
 #include "shell/window_placement.hpp"
+#include "shell/window_style.hpp"
 
 namespace orlenta::shell {
 namespace {
@@ -226,17 +227,6 @@ std::unique_ptr<WindowEntry> new_window_entry(ShellApp* app, const std::string& 
     entry->token = token;
     g_free(token);
     return entry;
-}
-
-// The window's own colour, so that its first frames, before the page paints, are not the GTK
-// theme's light grey.
-void paint_window_background(GtkWidget* window, Rgb colour) {
-    char css[64];
-    std::snprintf(css, sizeof css, "* { background-color: #%02x%02x%02x; }", colour.r, colour.g, colour.b);
-    auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // The window's own settings: menu bar, title, decorations, size, position and transparency.
