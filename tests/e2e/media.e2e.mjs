@@ -165,7 +165,11 @@ test("videos play and seek in the grid, the detail panel and a page's own elemen
     (s) =>
       new Promise((resolve) => {
         const video = document.querySelector(s);
-        video.onseeked = () => video.play().then(() => setTimeout(() => resolve({ time: video.currentTime, paused: video.paused }), 600));
+        // Once: the looping video seeks again at its end.
+        video.onseeked = () => {
+          video.onseeked = null;
+          video.play().then(() => setTimeout(() => resolve({ time: video.currentTime, paused: video.paused }), 600), (error) => resolve({ error: String(error) }));
+        };
         video.currentTime = 2;
       }),
     detail,
