@@ -72,7 +72,6 @@ SoupMessageHeaders* new_asset_headers() {
 
 namespace {
 
-
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* settings = static_cast<const SchemeSettings*>(data);
     const char* method = webkit_uri_scheme_request_get_http_method(request);
