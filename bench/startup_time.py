@@ -83,6 +83,8 @@ def one_run(display, binary, home, timeout_s=20.0):
     env = dict(os.environ)
     for name in ("DATA", "STATE", "CACHE", "CONFIG"):
         env[f"XDG_{name}_HOME"] = os.path.join(home, name.lower())
+    # The update check at start goes to a loopback port that answers nothing.
+    env.setdefault("ORLENTA_TEST_UPDATE_ENDPOINT", "https://127.0.0.1:9/latest.json")
     start = time.monotonic()
     program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     splash = console = None

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "base/log.hpp"
 #include "base/panic.hpp"
@@ -24,6 +25,14 @@ std::mutex g_run_mutex;  // one run at a time
 std::atomic<bool> g_completed{false};
 std::mutex g_pauses_mutex;
 BootPauses g_pauses;
+// What this start has to tell the operator once the console is up (a restore that failed).
+std::mutex g_notice_mutex;
+std::optional<std::string> g_notice;
+
+void keep_notice(std::string text) {
+    std::lock_guard lock(g_notice_mutex);
+    g_notice = std::move(text);
+}
 
 BootPauses pauses() {
     std::lock_guard lock(g_pauses_mutex);
@@ -36,7 +45,7 @@ void pause(std::chrono::milliseconds duration) {
 
 // Blocking work that throws fails the run like a failed task, with the panic logged.
 AppError failed_task(const char* what) {
-    log_panic("src/app/boot.cpp", std::string(what));
+    log_panic(source_location_text(), std::string(what));
     return AppError::message(std::string("la tarea en segundo plano falló: ") + what);
 }
 
@@ -61,10 +70,12 @@ void apply_staged_restore(const fs::path& data_dir, Channel& channel) {
     if (applied && *applied) {
         report_boot_progress(channel, 20, "Restaurando respaldo…");
     } else if (!applied) {
-        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " +
-                                      log::escape_controls(format_backup_error(applied.error())));
+        auto reason = format_backup_error(applied.error());
+        log::error("orlenta_lib", "no se pudo aplicar la restauración pendiente: " + log::escape_controls(reason));
         std::error_code ec;
         fs::remove_all(data_dir / "restore-pending", ec);
+        keep_notice("No se pudo restaurar el respaldo (" + reason +
+                    "). Orlenta sigue usando la biblioteca anterior, sin cambios.");
     }
 }
 
@@ -208,14 +219,27 @@ void register_boot_command(CommandTable& table) {
         ORLENTA_ARG(channel, c.channel("onEvent"));
         return to_result(boot(c.app(), channel));
     });
+    // The console asks once it is up: it may mount after the splash's ready event.
+    table.add("take_boot_notice", Runs::Main, [](Call&) -> CallResult {
+        auto notice = take_boot_notice();
+        return notice ? Json(*notice) : Json(nullptr);
+    });
 }
 
 bool boot_completed() { return g_completed; }
+
+std::optional<std::string> take_boot_notice() {
+    std::lock_guard lock(g_notice_mutex);
+    return std::exchange(g_notice, std::nullopt);
+}
 
 void boot_splash_closed(AppHandle& app) {
     if (!g_completed) app.exit(0);
 }
 
-void reset_boot_for_tests() { g_completed = false; }
+void reset_boot_for_tests() {
+    g_completed = false;
+    (void)take_boot_notice();
+}
 
 }  // namespace orlenta

@@ -3,6 +3,7 @@
 // its read-only connection, lists the monitors, and reports each stage over the splash's channel.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,12 @@ void report_boot_progress(Channel& channel, std::uint8_t percent, std::string_vi
 
 // One run at a time; once a run has succeeded every later call answers at once.
 AppResult<void> boot(AppHandle& app, const ChannelPtr& channel);
-// Adds the "boot" command, which runs boot with its `onEvent` channel.
+// Adds the "boot" command, which runs boot with its `onEvent` channel, and "take_boot_notice",
+// which answers the start's notice for the operator once (null when there is none).
 void register_boot_command(CommandTable& table);
 bool boot_completed();
+// A staged restore that could not be applied: its reason and that the previous library stays.
+std::optional<std::string> take_boot_notice();
 
 // For the shell's window-event handler: closing the splash before boot has succeeded ends the
 // program with exit code 0.

@@ -10,6 +10,7 @@
 #include "app/boot.hpp"
 #include "app/setup.hpp"
 #include "base/fatal_signal.hpp"
+#include "base/file_lock.hpp"
 #include "base/log.hpp"
 #include "commands/registry.hpp"
 #include "commands/updater/register.hpp"
@@ -18,11 +19,16 @@
 #include "shell/app.hpp"
 #include "shell/automation.hpp"
 #include "shell/folders.hpp"
+#include "shell/notice.hpp"
 
 namespace orlenta {
 namespace {
 
 constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+// How long a start waits for a copy that is ending (a relaunch) to let go of the library.
+constexpr std::chrono::seconds kLibraryLockWait{5};
+constexpr const char* kAlreadyRunning =
+    "Orlenta ya está abierto con esta biblioteca. Usa la ventana que ya está abierta.";
 
 [[noreturn]] void end_process(int code) {
     std::fflush(stdout);
@@ -67,6 +73,23 @@ AppContext build_context() {
     return std::move(*job.context);
 }
 
+// One copy of the program per library: the lock is taken before boot can swap in a staged
+// restore, and held until the process ends. A second copy says so and ends.
+std::optional<FileLock> lock_library(const std::filesystem::path& data_dir, bool automation) {
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    auto locked = FileLock::acquire(data_dir / "orlenta.lock", kLibraryLockWait);
+    if (locked) return std::move(*locked);
+    if (locked.error().kind == FileLock::Failure::Error) {
+        // A folder that cannot hold the lock cannot hold the library either: boot reports that.
+        log::warn("orlenta_lib", "no se pudo bloquear la carpeta de datos: " + locked.error().detail);
+        return std::nullopt;
+    }
+    log::error("orlenta_lib", kAlreadyRunning);
+    if (!automation) shell::show_startup_notice("Orlenta", kAlreadyRunning);
+    end_process(1);
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -84,6 +107,7 @@ void run(int argc, char** argv) {
         end_process(1);
     }
     log::install_fatal_signal_record(options.log_dir / log::kLiveFileName);
+    auto library_lock = lock_library(options.data_dir, options.automation);
     static CommandTable commands = commands::build_command_table();
     register_boot_command(commands);
     displays::set_splash_closed_hook(boot_splash_closed);

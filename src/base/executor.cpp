@@ -38,11 +38,11 @@ void Executor::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        run_guarded(job, "src/base/executor.cpp");
+        run_guarded(job, source_location_text());
     }
 }
 
-bool run_guarded(const std::function<void()>& job, const char* location, std::optional<std::string>* what) {
+bool run_guarded(const std::function<void()>& job, std::string_view location, std::optional<std::string>* what) {
     std::optional<std::string> payload;
     try {
         job();

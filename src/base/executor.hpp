@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@ private:
 
 // Runs a job and turns an escaping exception into a logged panic record. False when the job did
 // not complete; `what` then gets the exception's text, when it has one.
-bool run_guarded(const std::function<void()>& job, const char* location, std::optional<std::string>* what = nullptr);
+bool run_guarded(const std::function<void()>& job, std::string_view location,
+                 std::optional<std::string>* what = nullptr);
 
 }  // namespace orlenta

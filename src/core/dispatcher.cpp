@@ -3,7 +3,9 @@
 #include <limits>
 
 #include "base/executor.hpp"
+#include "base/file_paths.hpp"
 #include "base/log.hpp"
+#include "base/panic.hpp"
 
 namespace orlenta {
 namespace {
@@ -110,6 +112,8 @@ ArgResult<std::optional<std::string>> Call::opt_text(std::string_view key) const
 ArgResult<std::filesystem::path> Call::path(std::string_view key) const {
     auto value = text(key);
     if (!value) return std::unexpected(value.error());
+    // The system would read the path only up to the NUL: another file than the one named.
+    if (value->find('\0') != std::string::npos) return std::unexpected(ArgRefusal{std::string(files::kNulInPathText)});
     return std::filesystem::path(*value);
 }
 
@@ -190,8 +194,9 @@ ArgResult<ChannelPtr> Call::channel(std::string_view key) const {
     return channel;
 }
 
-void CommandTable::add(std::string name, Runs runs, Handler handler) {
-    entries_[std::move(name)] = Entry{runs, std::move(handler)};
+void CommandTable::add(std::string name, Runs runs, Handler handler, std::source_location where) {
+    std::string location = source_location_text(where) + " (command " + name + ")";
+    entries_[std::move(name)] = Entry{runs, std::move(handler), std::move(location)};
 }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const {
@@ -222,10 +227,10 @@ void run_command(const CommandTable::Entry& entry, Request& request) {
         } else {
             reply->reject(command_error_reply(std::get<AppError>(std::move(result.error()))));
         }
-    }, "src/core/dispatcher.cpp");
+    }, entry.location);
 }
 
-void answer_guarded(Reply& reply, const std::function<void()>& work, const char* location) {
+void answer_guarded(Reply& reply, const std::function<void()>& work, std::string_view location) {
     std::optional<std::string> what;
     if (run_guarded(work, location, &what)) return;
     reply.reject(command_error_reply(AppError::message(what ? "error interno: " + *what : "error interno")));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,7 +53,7 @@ struct Request {
     std::function<ChannelPtr(std::uint64_t id)> open_channel;
 };
 
-// An argument refusal: answered as is, never logged.
+// An answer text that is not logged: an argument refusal, or a failure its command logged itself.
 struct ArgRefusal {
     std::string text;
 };
@@ -81,6 +82,7 @@ public:
 
     ArgResult<std::string> text(std::string_view key) const;
     ArgResult<std::optional<std::string>> opt_text(std::string_view key) const;
+    // A path holding a NUL is refused with kNulInPathText.
     ArgResult<std::filesystem::path> path(std::string_view key) const;
     ArgResult<std::int64_t> id(std::string_view key) const;
     ArgResult<std::optional<std::int64_t>> opt_id(std::string_view key) const;
@@ -104,11 +106,9 @@ public:
         auto value = lookup(key);
         if (!value) return std::unexpected(value.error());
         if (!*value) return std::optional<T>{};
-        try {
-            return std::optional<T>(RecordReader<T>::read(**value));
-        } catch (const std::exception& e) {
-            return std::unexpected(refuse(key, e.what()));
-        }
+        auto record = read_record<T>(key, **value);
+        if (!record) return std::unexpected(std::move(record).error());
+        return std::optional<T>(std::move(*record));
     }
 
     template <class T>
@@ -159,10 +159,13 @@ enum class Runs { Main, Task };
 
 class CommandTable {
 public:
-    void add(std::string name, Runs runs, Handler handler);
+    // `where` is the registration's place, which a panic record of the command names.
+    void add(std::string name, Runs runs, Handler handler,
+             std::source_location where = std::source_location::current());
     struct Entry {
         Runs runs;
         Handler handler;
+        std::string location;  // "file:line:column (command name)"
     };
     const Entry* find(std::string_view name) const;
     std::vector<std::string> names() const;
@@ -180,7 +183,7 @@ void run_command(const CommandTable::Entry& entry, Request& request);
 
 // Runs work that answers `reply` itself. An exception escaping it is logged as a panic record and
 // answers the call with an error text; the program goes on.
-void answer_guarded(Reply& reply, const std::function<void()>& work, const char* location);
+void answer_guarded(Reply& reply, const std::function<void()>& work, std::string_view location);
 
 // The error text of a command that is not in the table.
 std::string command_not_found(std::string_view name);

@@ -50,6 +50,13 @@ bool label_matches(std::string_view pattern, std::string_view label) {
     return p == pattern.size();
 }
 
+std::string_view granted_operation(std::string_view operation, const Json& args) {
+    if (operation != "window.close" || !args.is_object()) return operation;
+    auto force = args.find("force");
+    if (force != args.end() && force->is_boolean() && force->get<bool>()) return "window.destroy";
+    return operation;
+}
+
 bool operation_allowed(const Grants& grants, std::string_view label, std::string_view operation) {
     if (!grants.operations.contains(operation)) return false;
     for (const auto& pattern : grants.window_patterns)

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.hpp"
+
 namespace orlenta {
 
 struct Grants {
@@ -18,6 +20,10 @@ Grants default_grants();
 
 // "*" matches any run of characters (also none); everything else matches itself.
 bool label_matches(std::string_view pattern, std::string_view label);
+
+// The operation a call asks for, as the grants name it: closing a window with "force" destroys it
+// without its close request (the console's quit guard), so it is "window.destroy".
+std::string_view granted_operation(std::string_view operation, const Json& args);
 
 // True when the operation is granted and the label matches one of the patterns.
 bool operation_allowed(const Grants& grants, std::string_view label, std::string_view operation);

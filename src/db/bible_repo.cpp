@@ -282,7 +282,7 @@ DbResult<std::int64_t> replace_translation(db::Connection& conn, const ImportedT
             rows.push_back(Json::array({v.book, v.chapter, v.verse, v.text}));
         }
         verse.reset();
-        verse.bind(1, id).bind(2, rows.dump());
+        verse.bind(1, id).bind(2, compact(rows));
         ORLENTA_TRY(verse.run());
         if (progress) progress(end, total);
     }

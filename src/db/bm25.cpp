@@ -33,4 +33,14 @@ int query_stats(const Fts5ExtensionApi* api, Fts5Context* fts, std::vector<doubl
     return rc;
 }
 
+fts5_api* fts5_api_of(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    sqlite3_bind_pointer(stmt, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return api && api->iVersion >= 2 ? api : nullptr;
+}
+
 }  // namespace orlenta::bm25

@@ -15,4 +15,7 @@ inline constexpr double b = 0.75;
 // Returns an SQLite result code.
 int query_stats(const Fts5ExtensionApi* api, Fts5Context* fts, std::vector<double>& idf, double& avgdl);
 
+// The connection's FTS5 interface for adding functions, or null when it has none (before version 2).
+fts5_api* fts5_api_of(sqlite3* db);
+
 }  // namespace orlenta::bm25

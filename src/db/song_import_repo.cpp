@@ -14,16 +14,6 @@ constexpr const char* kOptimize =
     "INSERT INTO bible_fts(bible_fts) VALUES ('optimize');"
     "PRAGMA optimize;";
 
-// A name inside double quotes, any double quote in it doubled.
-std::string quoted_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
-
 // A crafted file can make a query run for ages, so every foreign connection gets a fixed
 // budget of work time. The deadline travels in the handler's pointer as steady-clock milliseconds, so nothing needs freeing.
 constexpr std::chrono::seconds kForeignTimeLimit{120};
@@ -38,6 +28,15 @@ int past_deadline(void* deadline) {
 }
 
 }  // namespace
+
+std::string quoted_identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
 
 DbResult<void> insert_import_log(db::Connection& conn, const ImportLogRow& row) {
     auto stmt = ORLENTA_TRY(conn.prepare(kInsertLog));
@@ -55,6 +54,9 @@ DbResult<db::Connection> open_foreign(const std::filesystem::path& path) {
     auto conn = ORLENTA_TRY(db::Connection::open(path, SQLITE_OPEN_READONLY));
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // A view can stand for an endless query; only stored rows are read.
+    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_busy_timeout(conn.handle(), 5000);
     auto deadline = steady_ms() + std::chrono::milliseconds(kForeignTimeLimit).count();
     sqlite3_progress_handler(conn.handle(), 10000, past_deadline,

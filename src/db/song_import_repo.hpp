@@ -30,6 +30,9 @@ DbResult<void> optimize_indexes(db::Connection& conn);
 // Another program's database: read-only, never created, defensive, no trusted schema.
 DbResult<db::Connection> open_foreign(const std::filesystem::path& path);
 
+// A name inside double quotes, any double quote in it doubled.
+std::string quoted_identifier(std::string_view name);
+
 // The table's column names, lower-cased; empty when the table does not exist.
 DbResult<std::vector<std::string>> table_columns(db::Connection& conn, std::string_view table);
 

@@ -10,6 +10,7 @@
 
 #include "base/unicode_text.hpp"
 #include "db/song_rank.hpp"
+#include "db/song_snippet.hpp"
 #include "db/song_statement.hpp"
 #include "domain/fts_match.hpp"
 
@@ -25,6 +26,7 @@ constexpr const char* kMatchSource = "songs_fts CROSS JOIN songs s ON s.id = son
 // Ranks with bm25() and the weights title 10, alternative title 5, author 2, lyrics 1, CCLI 3
 // and tags 2, exactly for the rows that can reach the page (see song_rank.hpp).
 [[maybe_unused]] const bool kSongRankRegistered = (song_rank::register_for_new_connections(), true);
+[[maybe_unused]] const bool kSongSnippetRegistered = (song_snippet::register_for_new_connections(), true);
 
 std::string order_text(SongSort sort, bool match, int limit_parameter) {
     switch (sort) {
@@ -73,16 +75,15 @@ constexpr const char* kRowsPlain =
     "NULL\n"
     "FROM songs s WHERE s.id IN (SELECT value FROM json_each(?1))";
 // "+" keeps the id list from becoming a rowid probe of the full-text table.
-constexpr const char* kRowsMatched =
-    "SELECT s.id, s.title, s.author, s.ccli, s.musical_key, s.bpm, s.updated_at,\n"
-    "(SELECT group_concat(tag, char(31)) FROM (SELECT tag FROM song_tags WHERE song_id = s.id ORDER BY tag)),\n"
-    "snippet(songs_fts, 3, '[', ']', '…', 10)\n"
+const std::string kRowsMatched =
+    std::string("SELECT s.id, s.title, s.author, s.ccli, s.musical_key, s.bpm, s.updated_at,\n"
+                "(SELECT group_concat(tag, char(31)) FROM (SELECT tag FROM song_tags WHERE song_id = s.id ORDER BY tag)),\n") +
+    song_snippet::kLyricsSnippetSql + "\n"
     "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
     "WHERE songs_fts MATCH ?1 AND +songs_fts.rowid IN (SELECT value FROM json_each(?2))";
 
-constexpr const char* kSearchInOneStep =
-    "SELECT s.id, s.title, s.author,\n"
-    "snippet(songs_fts, 3, '[', ']', '…', 10) AS snip,\n"
+const std::string kSearchInOneStep =
+    std::string("SELECT s.id, s.title, s.author,\n") + song_snippet::kLyricsSnippetSql + " AS snip,\n"
     "song_rank(songs_fts, ?2, 10.0, 5.0, 2.0, 1.0, 3.0, 2.0) AS rank\n"
     "FROM songs_fts CROSS JOIN songs s ON s.id = songs_fts.rowid\n"
     "WHERE songs_fts MATCH ?1\n"
@@ -110,7 +111,7 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
 DbResult<std::vector<SongListRow>> load_rows(db::Connection& conn, const std::optional<std::string>& match,
                                              const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return std::vector<SongListRow>{};
-    auto stmt = ORLENTA_TRY(conn.cached(match ? kRowsMatched : kRowsPlain));
+    auto stmt = ORLENTA_TRY(conn.cached(match ? std::string_view(kRowsMatched) : std::string_view(kRowsPlain)));
     auto list = id_list(ids);
     if (match) stmt->bind(1, *match).bind(2, list);
     else stmt->bind(1, list);

@@ -115,13 +115,8 @@ void song_rank_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_c
 }
 
 int install(sqlite3* db, char**, const sqlite3_api_routines*) {
-    fts5_api* api = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return SQLITE_OK;
-    sqlite3_bind_pointer(stmt, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-    sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (!api || api->iVersion < 2) return SQLITE_OK;
+    fts5_api* api = bm25::fts5_api_of(db);
+    if (!api) return SQLITE_OK;
     api->xCreateFunction(api, "song_rank", nullptr, song_rank_function, nullptr);
     return SQLITE_OK;
 }

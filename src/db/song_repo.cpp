@@ -16,6 +16,8 @@ constexpr const char* kUpdateSong =
     "WHERE id = ?1";
 constexpr const char* kDeleteBlocks = "DELETE FROM song_blocks WHERE song_id = ?1";
 constexpr const char* kFindBySource = "SELECT id FROM songs WHERE source = ?1 AND source_id = ?2";
+constexpr const char* kFindSameLyrics =
+    "SELECT id, source_id FROM songs WHERE source = ?1 AND content_hash = ?2 AND source_id IS NOT NULL";
 constexpr const char* kInsertSong =
     "INSERT INTO songs (uuid, title, alt_title, author, copyright, ccli, musical_key, bpm, notes,\n"
     "verse_order, source, source_id)\n"
@@ -115,6 +117,24 @@ DbResult<std::int64_t> upsert_in_transaction(db::Connection& conn, std::optional
     return *id;
 }
 
+// A song already imported: the same source id, or the same row of another copy of the library
+// (or an id stored before libraries were told apart) with the same lyrics.
+DbResult<std::optional<std::int64_t>> find_imported(db::Connection& conn, const NewSong& song) {
+    auto source = song_source_stored_text(song.source);
+    {
+        auto stmt = ORLENTA_TRY(conn.cached(kFindBySource));
+        stmt->bind(1, source).bind(2, *song.source_id);
+        if (ORLENTA_TRY(stmt->step())) return stmt->int64(0);
+    }
+    auto hash = lyrics::content_hash(song.blocks);
+    if (hash.empty()) return std::nullopt;
+    auto stmt = ORLENTA_TRY(conn.cached(kFindSameLyrics));
+    stmt->bind(1, source).bind(2, hash);
+    while (ORLENTA_TRY(stmt->step()))
+        if (source_id_row(stmt->text(1)) == source_id_row(*song.source_id)) return stmt->int64(0);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void to_json(Json& json, const DuplicateCandidate& candidate) {
@@ -176,11 +196,8 @@ DbResult<std::int64_t> upsert_song(db::Connection& conn, std::optional<std::int6
 }
 
 DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song) {
-    if (song.source_id) {
-        auto stmt = ORLENTA_TRY(conn.cached(kFindBySource));
-        stmt->bind(1, song_source_stored_text(song.source)).bind(2, *song.source_id);
-        if (ORLENTA_TRY(stmt->step())) return InsertedSong{stmt->int64(0), true};
-    }
+    if (song.source_id)
+        if (auto existing = ORLENTA_TRY(find_imported(conn, song))) return InsertedSong{*existing, true};
     {
         auto stmt = ORLENTA_TRY(conn.cached(kInsertSong));
         stmt->bind(1, song.uuid ? *song.uuid : new_uuid_v4());

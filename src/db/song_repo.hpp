@@ -34,7 +34,8 @@ using db::DbResult;
 
 // Creates (no id) or updates a song in one transaction of its own.
 DbResult<std::int64_t> upsert_song(db::Connection& conn, std::optional<std::int64_t> id, const NewSong& song);
-// Inside the caller's transaction; finds a song already imported from the same source.
+// Inside the caller's transaction; finds a song already imported: the same source and source id,
+// or the same source, the same row (the source id before "@") and the same lyrics.
 DbResult<InsertedSong> insert_song(db::Connection& conn, const NewSong& song);
 // Rewrites the blocks and tags, then re-indexes. Blocks that repeat a kind and number are
 // renumbered rather than replacing each other.

@@ -1,5 +1,7 @@
 #include "db/sqlite.hpp"
 
+#include "base/file_paths.hpp"
+
 namespace orlenta::db {
 
 Statement& Statement::operator=(Statement&& o) noexcept {
@@ -96,6 +98,8 @@ std::vector<unsigned char> Statement::blob(int column) const {
 }
 
 DbResult<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+    // Opening a pipe or a device would wait for a writer that may never come.
+    if (files::is_special_file(path)) return std::unexpected(SqliteError{SQLITE_CANTOPEN, std::string(files::kNotRegularText)});
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection conn(raw);

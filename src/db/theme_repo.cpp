@@ -25,10 +25,10 @@ RawRow raw_row(const Statement& stmt) {
     return {stmt.int64(0), stmt.text(1), stmt.text(2), stmt.int64(3) == 1, stmt.text(4), stmt.int64(5)};
 }
 
-StoreResult<ThemeRow> parse_row(RawRow raw) {
+StoreResult<ThemeRow> parse_row(const RawRow& raw) {
     auto theme = themes::read_theme_json(raw.data);
     if (!theme) return std::unexpected(DbError(JsonError{theme.error()}));
-    return ThemeRow{raw.id, std::move(raw.uuid), std::move(raw.name), raw.builtin, std::move(*theme), raw.updated_at};
+    return ThemeRow{raw.id, raw.uuid, raw.name, raw.builtin, std::move(*theme), raw.updated_at, std::nullopt};
 }
 
 DbResult<bool> theme_exists(Connection& conn, const std::string& uuid) {
@@ -66,10 +66,13 @@ StoreResult<ThemeList> list_themes(Connection& conn) {
         auto stmt = ORLENTA_TRY(conn.cached(
             "SELECT id, uuid, name, builtin, data, updated_at FROM themes ORDER BY builtin DESC, name COLLATE NOCASE"));
         while (ORLENTA_TRY(stmt->step())) {
-            auto row = parse_row(raw_row(*stmt));
+            auto raw = raw_row(*stmt);
+            auto row = parse_row(raw);
             if (!row) {
-                log::warn("orlenta_lib::themes", "tema omitido (id " + std::to_string(stmt->int64(0)) +
-                                                     "): tema ilegible: " + row.error().message);
+                log::warn("orlenta_lib::themes",
+                          "tema ilegible (id " + std::to_string(raw.id) + "): " + row.error().message);
+                list.themes.push_back(ThemeRow{raw.id, std::move(raw.uuid), std::move(raw.name), raw.builtin, {},
+                                               raw.updated_at, row.error().message});
                 continue;
             }
             list.themes.push_back(std::move(*row));

@@ -2,6 +2,7 @@
 // The themes table: listing, loading, creating, changing and deleting themes, and the rule that
 // names the default theme. Every function runs on a connection its caller has locked.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct ThemeRow {
     bool builtin = false;
     themes::Theme theme;
     std::int64_t updated_at = 0;
+    // Set when the stored document does not read: the reader's text; `theme` is then meaningless.
+    std::optional<std::string> unreadable;
 };
 
 struct ThemeList {
@@ -25,8 +28,8 @@ struct ThemeList {
     std::string default_uuid;
 };
 
-// Built-ins first, then by name without ASCII case. A row whose document does not read is left
-// out with a warning, so one damaged row cannot hide every other theme.
+// Built-ins first, then by name without ASCII case. A row whose document does not read is listed
+// flagged `unreadable`, so one damaged row hides no other theme and can still be seen and deleted.
 StoreResult<ThemeList> list_themes(Connection& conn);
 
 // "El tema no existe" when no row has the id; a document that does not read is a Json error.

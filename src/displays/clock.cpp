@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/panic.hpp"
 #include "base/executor.hpp"
 
 namespace orlenta::displays {
@@ -24,7 +25,7 @@ Clock& steady_clock() {
 }
 
 void spawn_detached(std::function<void()> work) {
-    std::thread([work = std::move(work)] { run_guarded(work, "src/displays/clock.cpp"); }).detach();
+    std::thread([work = std::move(work)] { run_guarded(work, source_location_text()); }).detach();
 }
 
 }  // namespace orlenta::displays

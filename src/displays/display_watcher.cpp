@@ -1,5 +1,6 @@
 #include "displays/display_watcher.hpp"
 
+#include "base/panic.hpp"
 #include "base/executor.hpp"
 #include "base/log.hpp"
 #include "displays/monitors.hpp"
@@ -109,7 +110,7 @@ void poll_displays(AppHandle& app, std::optional<std::vector<MonitorEntry>>& las
 void watch_displays(AppHandle& app, Clock& clock) {
     std::optional<std::vector<MonitorEntry>> last;
     while (clock.sleep_until(clock.now() + kWatchPeriod))
-        run_guarded([&] { poll_displays(app, last); }, "src/displays/display_watcher.cpp");
+        run_guarded([&] { poll_displays(app, last); }, source_location_text());
 }
 
 void spawn_display_watcher(std::shared_ptr<AppHandle> app) {

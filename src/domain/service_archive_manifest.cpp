@@ -98,7 +98,7 @@ void write_array(std::string& out, const std::vector<T>& list, int level, Write&
 std::vector<std::string> read_texts(const Json& v) {
     if (!v.is_array()) fail_type(v, "a sequence");
     std::vector<std::string> out;
-    for (const auto& t : v) out.push_back(read_string(t));
+    for (const auto& t : v) out.push_back(at(t, [&] { return read_string(t); }));
     return out;
 }
 
@@ -107,7 +107,7 @@ std::vector<T> read_list(const Json& v, Read&& read) {
     if (!v.is_array()) fail_type(v, "a sequence");
     std::vector<T> out;
     out.reserve(v.size());
-    for (const auto& e : v) out.push_back(read(e));
+    for (const auto& e : v) out.push_back(at(e, [&] { return read(e); }));
     return out;
 }
 
@@ -282,7 +282,10 @@ ArchiveResult<std::string> write_manifest(const Manifest& manifest) {
 ArchiveResult<Manifest> read_manifest(std::string_view text) {
     auto doc = parse_document(text, Duplicates::Refuse, kMaxManifestBytes);
     if (!doc) return std::unexpected(ArchiveError::json(doc.error()));
-    auto manifest = capture([&] { return read_manifest_value(*doc); });
+    // Faults inside the document name their line and column, as parse faults do.
+    Places places(text, *doc);
+    PlacesScope scope(places);
+    auto manifest = capture([&] { return at(*doc, [&] { return read_manifest_value(*doc); }); });
     if (!manifest) return std::unexpected(ArchiveError::json(manifest.error()));
     if (manifest->format_version > kFormatVersion)
         return std::unexpected(ArchiveError::message("Este servicio se creó con una versión más nueva de Orlenta (formato " +

@@ -1,9 +1,61 @@
 #include "domain/service_items_strict_json.hpp"
 
+#include "domain/positioned_json.hpp"
+
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace orlenta::service_items::strict_json {
+
+namespace {
+
+thread_local const Places* t_places = nullptr;
+
+bool map_places(const Json& json, const positioned_json::Node& node, std::unordered_map<const Json*, std::size_t>& ends) {
+    using Kind = positioned_json::Node::Kind;
+    ends[&json] = node.end.offset;
+    if (node.kind == Kind::Array) {
+        if (!json.is_array() || json.size() != node.items.size()) return false;
+        for (std::size_t i = 0; i < node.items.size(); ++i)
+            if (!map_places(json[i], node.items[i], ends)) return false;
+    } else if (node.kind == Kind::Object) {
+        if (!json.is_object() || json.size() != node.members.size()) return false;
+        std::size_t i = 0;
+        for (auto it = json.begin(); it != json.end(); ++it, ++i) {
+            if (it.key() != node.members[i].first || !map_places(it.value(), node.members[i].second, ends)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Places::Places(std::string_view text, const Json& document) : text_(text) {
+    auto node = positioned_json::parse(text);
+    if (!node || !map_places(document, *node, ends_)) ends_.clear();
+}
+
+std::string Places::suffix(const Json& value) const {
+    auto found = ends_.find(&value);
+    if (found == ends_.end()) return {};
+    return positioned_json::place_suffix(text_, {found->second});
+}
+
+PlacesScope::PlacesScope(const Places& places) : previous_(std::exchange(t_places, &places)) {}
+PlacesScope::~PlacesScope() { t_places = previous_; }
+
+void rethrow_at(const Json& value) {
+    try {
+        throw;
+    } catch (const PlacedError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        std::string suffix = t_places ? t_places->suffix(value) : std::string();
+        if (suffix.empty()) throw;
+        throw PlacedError(e.what() + suffix);
+    }
+}
 
 void fail_missing(std::string_view member) { throw ReadError("missing field `" + std::string(member) + "`"); }
 

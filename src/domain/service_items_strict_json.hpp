@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/json.hpp"
 #include "domain/song_json.hpp"
@@ -26,6 +27,51 @@ inline constexpr int kMaxDepth = kMaxJsonDepth;
 struct ReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A fault whose message already names the line and column where it stands.
+struct PlacedError : ReadError {
+    using ReadError::ReadError;
+};
+
+// Where each value of a parsed text ends, so that a fault inside a value can name its line and
+// column. Readers of texts set it for their thread while they read (PlacesScope); a reader of
+// values that come from elsewhere has none, and its messages name no place.
+class Places {
+public:
+    // Empty when `text` does not parse the same way `document` was parsed.
+    Places(std::string_view text, const Json& document);
+    // " at line L column C" for the value, or nothing when its place is not known.
+    std::string suffix(const Json& value) const;
+
+private:
+    std::string_view text_;
+    std::unordered_map<const Json*, std::size_t> ends_;
+};
+
+class PlacesScope {
+public:
+    explicit PlacesScope(const Places& places);
+    ~PlacesScope();
+    PlacesScope(const PlacesScope&) = delete;
+    PlacesScope& operator=(const PlacesScope&) = delete;
+
+private:
+    const Places* previous_;
+};
+
+// Called while a fault is being handled: throws it again, as a PlacedError naming where `value`
+// ends when that place is known and the message names none yet.
+[[noreturn]] void rethrow_at(const Json& value);
+
+// Runs read(); a fault inside names the place of `value` unless an inner value named one.
+template <class F>
+decltype(auto) at(const Json& value, F&& read) {
+    try {
+        return read();
+    } catch (const std::runtime_error&) {
+        rethrow_at(value);
+    }
+}
 
 // "invalid type: integer `5`, expected a string" …
 [[noreturn]] inline void fail_type(const Json& value, std::string_view expected) { song_json::invalid_type(value, expected); }
@@ -81,7 +127,8 @@ T need(std::optional<T>&& value, std::string_view member) {
 template <class F>
 void each_member(const Json& value, std::string_view expected, F&& on_member) {
     if (!value.is_object()) fail_type(value, expected);
-    for (auto it = value.begin(); it != value.end(); ++it) on_member(std::string_view(it.key()), it.value());
+    for (auto it = value.begin(); it != value.end(); ++it)
+        at(it.value(), [&] { on_member(std::string_view(it.key()), it.value()); });
 }
 
 // The kind index of a tagged union: the tag is checked before any member of the kind.

@@ -147,4 +147,10 @@ void to_json(Json& json, const NewSong& song) {
     json["source_id"] = opt_json(song.source_id);
 }
 
+std::string library_source_id(std::int64_t row_id, std::string_view library) {
+    return std::to_string(row_id) + "@" + std::string(library);
+}
+
+std::string_view source_id_row(std::string_view source_id) { return source_id.substr(0, source_id.find('@')); }
+
 }  // namespace orlenta

@@ -42,6 +42,13 @@ std::string_view song_source_json_text(SongSource source);
 std::string_view song_source_stored_text(SongSource source);
 std::optional<SongSource> parse_song_source(std::string_view json_text);
 
+// The source id of a song read from a library database: its row id, "@" and the library's
+// identity, so that song 1 of one library is not song 1 of another.
+std::string library_source_id(std::int64_t row_id, std::string_view library);
+// The part of a source id before "@"; the whole id when it has none (as ids stored before
+// libraries were told apart).
+std::string_view source_id_row(std::string_view source_id);
+
 struct NewSong {
     std::optional<std::string> uuid;
     std::string title;

@@ -8,10 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_paths.hpp"
 #include "db/staged_library.hpp"
 #include "domain/restore_path.hpp"
 #include "services/backup.hpp"
 #include "services/backup_zip.hpp"
+#include "services/zip_directory.hpp"
 
 namespace orlenta::backup {
 namespace fs = std::filesystem;
@@ -29,21 +31,39 @@ std::mutex g_one_staging;  // the working folders are shared: a second staging w
 
 BackupError message(std::string text) { return {BackupError::Kind::Message, std::move(text)}; }
 
-std::expected<Archive, BackupError> open_archive(const fs::path& file, bool readable_as_zip_or_not_backup) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(io_error(errno));
-    ::close(fd);
-    int code = 0;
-    Archive archive(zip_open(file.c_str(), ZIP_RDONLY, &code));
-    if (!archive) return std::unexpected(readable_as_zip_or_not_backup ? message(kNotABackup) : zip_error_code(code));
-    return archive;
+// The archive with every byte of each entry name: libzip's names stop at a NUL, so
+// "media/a.jpg" followed by a NUL and more would pass for "media/a.jpg".
+struct OpenArchive {
+    Archive archive;
+    std::vector<std::string> names;  // by libzip's index
+
+    std::optional<zip_uint64_t> find(std::string_view name) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
+        return std::nullopt;
+    }
+};
+
+std::expected<OpenArchive, BackupError> open_archive(const fs::path& file, bool readable_as_zip_or_not_backup) {
+    auto fd = files::open_regular_file(file);
+    if (!fd) return std::unexpected(BackupError{BackupError::Kind::Io, fd.error()});
+    auto raw = zip_directory::read_raw_directory(*fd);
+    int code = ZIP_ER_NOZIP;
+    Archive archive(raw ? zip_fdopen(*fd, ZIP_RDONLY, &code) : nullptr);
+    if (!archive) ::close(*fd);
+    if (!archive || raw->size() != static_cast<std::uint64_t>(zip_get_num_entries(archive.get(), 0)))
+        return std::unexpected(readable_as_zip_or_not_backup ? message(kNotABackup) : zip_error_code(code));
+    OpenArchive out{std::move(archive), {}};
+    for (auto& entry : *raw) out.names.push_back(std::move(entry.name));
+    return out;
 }
 
 // The manifest entry, read as a stream and never past the size cap.
-std::expected<std::string, BackupError> read_manifest_text(zip_t* archive) {
-    zip_int64_t index = zip_name_locate(archive, "manifest.json", 0);
-    if (index < 0) return std::unexpected(message(kNotABackup));
-    Entry entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+std::expected<std::string, BackupError> read_manifest_text(const OpenArchive& opened) {
+    zip_t* archive = opened.archive.get();
+    auto index = opened.find("manifest.json");
+    if (!index) return std::unexpected(message(kNotABackup));
+    Entry entry(zip_fopen_index(archive, *index, 0));
     if (!entry) return std::unexpected(message(kNotABackup));
     std::string text;
     std::array<char, kChunk> buffer;
@@ -56,14 +76,14 @@ std::expected<std::string, BackupError> read_manifest_text(zip_t* archive) {
     }
 }
 
-std::expected<BackupManifest, BackupError> check_archive(zip_t* archive) {
+std::expected<BackupManifest, BackupError> check_archive(const OpenArchive& archive) {
     auto text = read_manifest_text(archive);
     if (!text) return std::unexpected(text.error());
     auto manifest = parse_manifest(*text);
     if (!manifest) return std::unexpected(message(kBadManifest));
     if (manifest->format != kBackupFormat) return std::unexpected(message(kNotABackup));
     if (manifest->schema_version > 7) return std::unexpected(message(kNewerBackup));
-    if (zip_name_locate(archive, "orlenta.db", 0) < 0) return std::unexpected(message(kNoDatabase));
+    if (!archive.find("orlenta.db")) return std::unexpected(message(kNoDatabase));
     return *manifest;
 }
 
@@ -73,15 +93,14 @@ struct PlannedEntry {
     std::uint64_t size = 0;
 };
 
-std::expected<std::vector<PlannedEntry>, BackupError> plan_entries(zip_t* archive) {
+std::expected<std::vector<PlannedEntry>, BackupError> plan_entries(const OpenArchive& opened) {
+    zip_t* archive = opened.archive.get();
     std::vector<PlannedEntry> out;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        auto index = static_cast<zip_uint64_t>(i);
+    for (zip_uint64_t index = 0; index < opened.names.size(); ++index) {
         zip_stat_t st;
         if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) return std::unexpected(zip_error(archive));
         if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) continue;
-        std::string_view raw = st.name;
+        std::string_view raw = opened.names[index];
         if (raw.empty() || raw.ends_with('/') || raw.ends_with('\\')) continue;  // a folder entry
         auto relative = restore_entry_path(decode_entry_name(raw));
         if (!relative || !is_restored_entry(*relative)) continue;
@@ -161,14 +180,14 @@ std::expected<void, BackupError> stage_into(const fs::path& file, const fs::path
                                             const StageOptions& options) {
     auto archive = open_archive(file, false);
     if (!archive) return std::unexpected(archive.error());
-    auto entries = plan_entries(archive->get());
+    auto entries = plan_entries(*archive);
     if (!entries) return std::unexpected(entries.error());
     if (auto room = check_room(working, *entries); !room) return room;
     for (const auto& entry : *entries) {
-        if (auto done = extract(archive->get(), entry, working); !done) return done;
+        if (auto done = extract(archive->archive.get(), entry, working); !done) return done;
         step(options, "entry");
     }
-    archive->reset();
+    archive->archive.reset();
     if (auto checked = db::check_staged_library(working / "orlenta.db", options.check_limit); !checked)
         return std::unexpected(staged_error(checked.error()));
     step(options, "checked");
@@ -183,7 +202,7 @@ std::expected<void, BackupError> stage_into(const fs::path& file, const fs::path
 std::expected<BackupManifest, BackupError> validate_backup(const fs::path& file) {
     auto archive = open_archive(file, true);
     if (!archive) return std::unexpected(archive.error());
-    return check_archive(archive->get());
+    return check_archive(*archive);
 }
 
 std::expected<BackupManifest, BackupError> stage_restore_files(const fs::path& file, const fs::path& data_dir,

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/file_paths.hpp"
 #include "db/database.hpp"
 #include "db/staged_library.hpp"
 #include "services/backup.hpp"
@@ -58,7 +59,8 @@ std::expected<void, BackupError> copy_database(AppState& state, const fs::path& 
 
 std::expected<void, BackupError> add_folder(const fs::path& data_dir, const char* folder, std::vector<BackupEntry>& out) {
     std::vector<fs::path> files;
-    if (auto walked = collect_files(data_dir / folder, files); !walked) return walked;
+    // A link planted in the store must not carry files from elsewhere into the archive.
+    if (auto walked = collect_files(data_dir / folder, files, data_dir); !walked) return walked;
     for (const auto& file : files) {
         fs::path relative = file.lexically_relative(data_dir);
         if (relative.empty() || *relative.begin() == "..") continue;
@@ -93,8 +95,8 @@ std::expected<void, BackupError> start_entry(zip_t* archive, const BackupEntry& 
 
 std::expected<void, BackupError> write_archive(const fs::path& temp, const BackupManifest& manifest,
                                                const std::vector<BackupEntry>& entries) {
-    // Opened here first so that a folder that cannot take the file gives the system's text.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created here first so that a folder that cannot take the file gives the system's text.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return std::unexpected(io_error(errno));
     ::close(fd);
     int code = 0;
@@ -136,7 +138,8 @@ std::expected<BackupManifest, BackupError> write_entries(const fs::path& data_di
         manifest.bytes += entry.size;
     }
     manifest.created_at = now_seconds();
-    fs::path temp = temporary_path(target);
+    files::TemporaryClaim claim(temporary_path(target));
+    const fs::path& temp = claim.path();
     auto written = write_archive(temp, manifest, *entries);
     std::error_code ec;
     if (written) {

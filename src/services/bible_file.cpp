@@ -5,8 +5,10 @@
 
 #include <zip.h>
 
+#include "base/file_paths.hpp"
 #include "base/unicode_text.hpp"
 #include "services/bible_readers.hpp"
+#include "services/import_engine/source_files.hpp"
 
 namespace orlenta::bible_readers {
 namespace fs = std::filesystem;
@@ -103,30 +105,8 @@ ReadResult<std::string> read_zip_entry(const fs::path& path) {
     return data;
 }
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto c = static_cast<unsigned char>(text[pos]);
-        if (c < 0x80) {
-            ++pos;
-            continue;
-        }
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (len == 0 || c > 0xF4 || pos + len > text.size()) return false;
-        char32_t cp = c & (0xFF >> (len + 1));
-        for (std::size_t i = 1; i < len; ++i) {
-            auto cc = static_cast<unsigned char>(text[pos + i]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        pos += len;
-    }
-    return true;
-}
-
 ReadResult<ParsedBible> read_xml_text(std::string_view text) {
-    if (!valid_utf8(text)) return std::unexpected(std::string("El archivo debe estar codificado en UTF-8"));
+    if (!import_engine::is_valid_utf8(text)) return std::unexpected(std::string("El archivo debe estar codificado en UTF-8"));
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // The first 8192 characters, lower-cased.
     std::string window;
@@ -148,6 +128,7 @@ ReadResult<ParsedBible> read_xml_text(std::string_view text) {
 }  // namespace
 
 ReadResult<ParsedBible> read_bible_file(const fs::path& path) {
+    if (files::is_special_file(path)) return std::unexpected("No se pudo leer el archivo: " + std::string(files::kNotRegularText));
     auto ext = extension_of(path);
     ReadResult<ParsedBible> bible;
     if (ext == "db" || ext == "sqlite" || ext == "sqlite3") {

@@ -7,13 +7,12 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "base/file_paths.hpp"
 #include "services/backup_files.hpp"
 
 namespace orlenta::backup {
@@ -103,53 +102,18 @@ std::expected<void, BackupError> write_archive(const fs::path& temp, const std::
     return {};
 }
 
-// A new, empty file beside the target; its creation also proves the folder exists.
-std::expected<fs::path, BackupError> create_temp_beside(const fs::path& target) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path temp = target;
-        temp += ".part-" + std::to_string(random());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return temp;
-        }
-        if (errno != EEXIST) return std::unexpected(io_error(errno));
-    }
-    return std::unexpected(io_error(EEXIST));
+// A new, empty file beside the target; its creation also proves the folder exists. The name is
+// the same for every export to this target, so a run that was killed leaves nothing behind for long.
+std::expected<void, BackupError> create_temp_beside(const fs::path& temp) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(io_error(errno));
+    ::close(fd);
+    return {};
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
-}
-
-// Whether `path` is `folder` or lies below it, after links and ".." are resolved. A path that
-// cannot be resolved counts as inside: refusing is the safe answer.
-bool inside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    if (ec) return true;
-    fs::path root = fs::weakly_canonical(folder, ec);
-    if (ec) return true;
-    auto [end, rest] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return end == root.end();
-}
-
-BackupError refusal(std::string text) { return {BackupError::Kind::Message, std::move(text)}; }
-
-// The program's own folders are never a target: replacing the library or a log with the
-// archive would lose the user's data.
-std::expected<void, BackupError> check_target(const fs::path& target, const fs::path& log_dir,
-                                              const fs::path& data_dir) {
-    if (!target.is_absolute()) return std::unexpected(refusal("La ruta elegida no es absoluta: " + target.string()));
-    if (inside(target, data_dir))
-        return std::unexpected(refusal(
-            "No se pueden guardar los registros dentro de la carpeta de datos de Orlenta: " + target.string()));
-    if (inside(target, log_dir))
-        return std::unexpected(
-            refusal("No se pueden guardar los registros dentro de la carpeta de registros: " + target.string()));
-    return {};
 }
 
 }  // namespace
@@ -167,7 +131,8 @@ fs::path log_archive_path(const fs::path& chosen) {
 std::expected<std::uint64_t, BackupError> export_logs(const fs::path& log_dir, const fs::path& data_dir,
                                                       const fs::path& chosen) {
     fs::path target = log_archive_path(chosen);
-    if (auto allowed = check_target(target, log_dir, data_dir); !allowed) return std::unexpected(allowed.error());
+    if (auto allowed = files::check_write_target(target, data_dir, log_dir); !allowed)
+        return std::unexpected(BackupError{BackupError::Kind::Message, allowed.error()});
     std::vector<fs::path> found;
     if (auto walked = collect_files(log_dir, found); !walked) return std::unexpected(walked.error());
     std::vector<fs::path> logs;
@@ -180,16 +145,18 @@ std::expected<std::uint64_t, BackupError> export_logs(const fs::path& log_dir, c
             return std::unexpected(BackupError{BackupError::Kind::Message,
                                                "El archivo elegido es uno de los registros: " + target.string()});
     }
-    auto temp = create_temp_beside(target);
-    if (!temp) return std::unexpected(temp.error());
-    auto written = write_archive(*temp, logs);
+    fs::path temp = target;
+    temp += ".part";
+    files::TemporaryClaim claim(temp);
+    if (auto created = create_temp_beside(temp); !created) return std::unexpected(created.error());
+    auto written = write_archive(temp, logs);
     std::error_code ec;
     if (written) {
-        fs::rename(*temp, target, ec);
+        fs::rename(temp, target, ec);
         if (ec) written = std::unexpected(BackupError{BackupError::Kind::Io, ec.message()});
     }
     if (!written) {
-        fs::remove(*temp, ec);
+        fs::remove(temp, ec);
         return std::unexpected(written.error());
     }
     return logs.size();

@@ -12,8 +12,8 @@ namespace orlenta::backup {
 std::filesystem::path log_archive_path(const std::filesystem::path& chosen);
 
 // Writes every "*.log" file under `log_dir` into a new archive at `target` (replacing it whole,
-// or leaving it untouched on failure) and answers how many files it holds. A relative target, or
-// one inside the data folder or the log folder, is refused before anything is written.
+// or leaving it untouched on failure) and answers how many files it holds. A target that the
+// shared rule for chosen targets refuses is refused before anything is written.
 std::expected<std::uint64_t, BackupError> export_logs(const std::filesystem::path& log_dir,
                                                       const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& target);

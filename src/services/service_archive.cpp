@@ -11,6 +11,7 @@
 #include "db/service_repo.hpp"
 #include "db/song_repo.hpp"
 #include "domain/lyrics.hpp"
+#include "domain/song_limits.hpp"
 #include "services/media_files.hpp"
 
 namespace orlenta::service_archive {
@@ -225,6 +226,7 @@ ArchiveResult<SongOutcome> import_archive_song(db::Connection& conn, const Archi
     for (const auto& c : *candidates)
         if (c.reason == DuplicateReason::SameLyrics && ascii_iequal(c.title, title))
             return SongOutcome{SongOutcome::Kind::Reused, c.id};
+    if (auto error = song_limits::song_size_error(song)) return SongOutcome{SongOutcome::Kind::Skipped, 0, std::move(*error)};
     NewSong stored = song;
     stored.blocks = lyrics::text_to_blocks(lyrics::blocks_to_text(song.blocks));
     auto id = song_repo::upsert_song(conn, std::nullopt, stored);
@@ -335,7 +337,8 @@ ArchiveResult<ServiceImportReport> import_service_archive(AppState& state, const
                 if (outcome->id > *before) created.songs.push_back(outcome->id);
                 break;
             case SongOutcome::Kind::Skipped:
-                report.skipped.push_back("Canción «" + entry.song.title + "» (sin título o sin letra)");
+                report.skipped.push_back("Canción «" + song_limits::shortened(entry.song.title) + "» (" +
+                                         (outcome->reason.empty() ? "sin título o sin letra" : outcome->reason) + ")");
                 break;
         }
         progress(channel, media_count + j + 1, total);

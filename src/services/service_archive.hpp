@@ -66,6 +66,7 @@ struct SongOutcome {
     enum class Kind { Reused, Created, Skipped };
     Kind kind = Kind::Skipped;
     std::int64_t id = 0;
+    std::string reason;  // why a song was skipped, when it has a title and lyrics
 };
 ArchiveResult<SongOutcome> import_archive_song(db::Connection& conn, const ArchiveSong& song);
 

@@ -9,28 +9,21 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <system_error>
 
-#include "base/uuid.hpp"
+#include "base/file_paths.hpp"
 #include "domain/zip_entry_name.hpp"
+#include "services/zip_directory.hpp"
 
 namespace orlenta::service_archive {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBuffer = 8192;
-constexpr std::uint64_t kMaxDirectoryBytes = 64ull * 1024 * 1024;
 // 1980-01-01 00:00:00 in DOS form.
 constexpr std::uint16_t kDosDate = 0x21;
 constexpr std::uint16_t kDosTime = 0;
-
-std::uint64_t le(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 std::string zip_error_text(int code) {
     zip_error_t error;
@@ -42,71 +35,6 @@ std::string zip_error_text(int code) {
 
 std::string archive_error_text(zip_t* z) { return zip_error_strerror(zip_get_error(z)); }
 
-struct RawEntry {
-    std::string name;
-    std::uint32_t external = 0;
-    std::uint8_t host = 0;
-};
-
-// The central directory as stored: libzip hands names out as C strings, which would hide a NUL.
-ArchiveResult<std::vector<RawEntry>> read_raw_directory(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(ArchiveError::io(std::error_code(errno, std::generic_category()).message()));
-    in.seekg(0, std::ios::end);
-    std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
-    auto corrupt = [](std::string text) { return std::unexpected(ArchiveError::zip(std::move(text))); };
-    std::uint64_t tail = std::min<std::uint64_t>(size, 65535 + 22);
-    std::vector<unsigned char> end(tail);
-    in.seekg(static_cast<std::streamoff>(size - tail));
-    in.read(reinterpret_cast<char*>(end.data()), static_cast<std::streamsize>(tail));
-    if (!in) return corrupt("no se pudo leer el directorio");
-    std::optional<std::size_t> eocd;
-    for (std::size_t i = tail >= 22 ? tail - 22 + 1 : 0; i-- > 0;)
-        if (le(&end[i], 4) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    if (!eocd) return corrupt("no es un archivo zip");
-    std::uint64_t count = le(&end[*eocd + 10], 2);
-    std::uint64_t dir_size = le(&end[*eocd + 12], 4);
-    std::uint64_t dir_offset = le(&end[*eocd + 16], 4);
-    if (count == 0xffff || dir_size == 0xffffffff || dir_offset == 0xffffffff) {
-        std::uint64_t locator = size - tail + *eocd;
-        if (locator < 20) return corrupt("directorio zip64 incompleto");
-        std::array<unsigned char, 20> loc{};
-        in.seekg(static_cast<std::streamoff>(locator - 20));
-        in.read(reinterpret_cast<char*>(loc.data()), 20);
-        if (!in || le(loc.data(), 4) != 0x07064b50) return corrupt("directorio zip64 incompleto");
-        std::array<unsigned char, 56> z64{};
-        in.seekg(static_cast<std::streamoff>(le(&loc[8], 8)));
-        in.read(reinterpret_cast<char*>(z64.data()), 56);
-        if (!in || le(z64.data(), 4) != 0x06064b50) return corrupt("directorio zip64 incompleto");
-        count = le(&z64[32], 8);
-        dir_size = le(&z64[40], 8);
-        dir_offset = le(&z64[48], 8);
-    }
-    if (dir_size > kMaxDirectoryBytes || dir_offset > size || dir_size > size - dir_offset)
-        return corrupt("directorio fuera del archivo");
-    std::vector<unsigned char> dir(dir_size);
-    in.seekg(static_cast<std::streamoff>(dir_offset));
-    in.read(reinterpret_cast<char*>(dir.data()), static_cast<std::streamsize>(dir_size));
-    if (!in) return corrupt("no se pudo leer el directorio");
-    std::vector<RawEntry> out;
-    std::size_t pos = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (pos + 46 > dir.size() || le(&dir[pos], 4) != 0x02014b50) return corrupt("directorio dañado");
-        std::size_t name_len = le(&dir[pos + 28], 2), extra = le(&dir[pos + 30], 2), comment = le(&dir[pos + 32], 2);
-        if (pos + 46 + name_len + extra + comment > dir.size()) return corrupt("directorio dañado");
-        RawEntry entry;
-        entry.host = dir[pos + 5];
-        entry.external = static_cast<std::uint32_t>(le(&dir[pos + 38], 4));
-        entry.name.assign(reinterpret_cast<const char*>(&dir[pos + 46]), name_len);
-        out.push_back(std::move(entry));
-        pos += 46 + name_len + extra + comment;
-    }
-    return out;
-}
-
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -114,6 +42,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     int release_close() {
         int rc = ::close(fd_);
         fd_ = -1;
@@ -140,23 +69,21 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 ArchiveResult<ZipReader> ZipReader::open(const fs::path& path) {
-    {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) {
-            auto text = ec ? ec.message() : std::error_code(ENOENT, std::generic_category()).message();
-            if (!ec && fs::exists(path, ec)) text = "no es un archivo regular";
-            return std::unexpected(ArchiveError::io(text));
-        }
-    }
+    auto opened = files::open_regular_file(path);
+    if (!opened) return std::unexpected(ArchiveError::io(opened.error()));
+    Fd fd(*opened);
     int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    Fd copy(::dup(fd.get()));
+    zip_t* z = copy.get() < 0 ? nullptr : zip_fdopen(copy.get(), ZIP_RDONLY, &code);
     if (!z) {
-        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) return std::unexpected(ArchiveError::io(zip_error_text(code)));
+        if (copy.get() < 0 || code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+            return std::unexpected(ArchiveError::io(copy.get() < 0 ? std::strerror(errno) : zip_error_text(code)));
         return std::unexpected(ArchiveError::zip(zip_error_text(code)));
     }
+    (void)copy.release();  // libzip closed it and owns its own copy now
     ZipReader reader(z);
-    auto raw = read_raw_directory(path);
-    if (!raw) return std::unexpected(raw.error());
+    auto raw = zip_directory::read_raw_directory(fd.get());
+    if (!raw) return std::unexpected(ArchiveError::zip(raw.error()));
     if (raw->size() != static_cast<std::uint64_t>(zip_get_num_entries(z, 0)))
         return std::unexpected(ArchiveError::zip("directorio incoherente"));
     std::set<std::string> seen;
@@ -262,10 +189,12 @@ std::expected<std::uint64_t, std::string> ZipReader::extract(const ZipEntry& ent
 
 ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifest, const std::vector<ZipFile>& files,
                               const std::function<void(std::size_t)>& on_file) {
-    auto temp = target.parent_path() / ("." + target.filename().string() + "." + new_uuid_v4() + ".part");
+    // One temporary name per target: what a killed export left there goes when the next one starts.
+    files::TemporaryClaim claim(target.parent_path() / ("." + target.filename().string() + ".part"));
+    const fs::path& temp = claim.path();
     {
         // The target folder must take a new file before anything is built.
-        Fd probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        Fd probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (probe.get() < 0) return std::unexpected(ArchiveError::io(std::error_code(errno, std::generic_category()).message()));
     }
     auto cleanup = [&] {

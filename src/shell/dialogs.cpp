@@ -89,6 +89,17 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
+// A chooser without a folder opens on "Recent", where a typed path cannot be opened: always give
+// it one.
+std::filesystem::path dialog_start_folder(const std::string& default_path, const std::filesystem::path& home) {
+    std::error_code ec;
+    std::filesystem::path p(default_path);
+    if (default_path.empty()) return home;
+    if (std::filesystem::is_directory(p, ec)) return p;
+    if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec)) return p.parent_path();
+    return home;
+}
+
 void show_message_dialog(GtkWindow* parent, const Json& args, DialogDone done) {
     std::string kind = text_member(args, "kind", "info");
     GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
@@ -131,17 +142,11 @@ void show_file_dialog(GtkWindow* parent, bool save, const Json& args, DialogDone
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args);
     std::string default_path = text_member(args, "defaultPath");
-    if (!default_path.empty()) {
-        std::filesystem::path p(default_path);
-        std::error_code ec;
-        if (std::filesystem::is_directory(p, ec)) {
-            gtk_file_chooser_set_current_folder(chooser, p.c_str());
-        } else {
-            if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec))
-                gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-            if (save) gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
-        }
-    }
+    gtk_file_chooser_set_current_folder(chooser, dialog_start_folder(default_path, g_get_home_dir()).c_str());
+    std::filesystem::path p(default_path);
+    std::error_code ec;
+    if (save && p.has_filename() && !std::filesystem::is_directory(p, ec))
+        gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     auto* state = new FileDialogState{dialog, multiple, std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), state);

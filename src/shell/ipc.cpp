@@ -172,8 +172,8 @@ void ShellApp::shell_operation(WindowEntry& entry, const std::string& op, const 
         reply->reject(command_not_found("shell:" + op));
         return;
     }
-    if (!operation_allowed(context_.grants, entry.label, op)) {
-        reply->reject(op + " not allowed on window " + entry.label);
+    if (auto granted = granted_operation(op, args); !operation_allowed(context_.grants, entry.label, granted)) {
+        reply->reject(std::string(granted) + " not allowed on window " + entry.label);
         return;
     }
     if (op.starts_with("window.")) {
@@ -223,7 +223,7 @@ void ShellApp::window_operation(WindowEntry& entry, const std::string& op, const
     auto state = [&](GdkWindowState flag) { answer((entry.state & flag) != 0); };
 
     if (op == "window.close") {
-        if (args.value("force", false)) {
+        if (granted_operation(op, args) == "window.destroy") {
             auto self = shared_from_this();
             post_to_main([self, label = entry.label] { self->destroy_window(label); });
         } else {

@@ -62,6 +62,7 @@ TEST_F(Boot, FirstStartReportsEveryStageThenReadyAndShowsMain) {
     auto out = boot_once(channel);
     ASSERT_TRUE(out.ok) << out.text;
     EXPECT_EQ(out.text, "null");
+    EXPECT_EQ(testing::call(table, app, "take_boot_notice").text, "null");
     EXPECT_EQ(channel->messages(),
               (std::vector<std::string>{
                   R"({"stage":"progress","percent":10,"message":"Preparando espacio de trabajo…"})",
@@ -200,6 +201,11 @@ TEST_F(Boot, AFailedRestoreIsLoggedUndoneAndBootGoesOn) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("[orlenta_lib][ERROR] no se pudo aplicar la restauración pendiente: "), std::string::npos)
         << text;
+    // The operator is told too, once, by the console.
+    auto notice = testing::call(table, app, "take_boot_notice");
+    EXPECT_TRUE(notice.text.starts_with(R"("No se pudo restaurar el respaldo ()")) << notice.text;
+    EXPECT_TRUE(notice.text.ends_with(R"(). Orlenta sigue usando la biblioteca anterior, sin cambios.")")) << notice.text;
+    EXPECT_EQ(testing::call(table, app, "take_boot_notice").text, "null");
 }
 
 TEST_F(Boot, RunsOnceWhenTwoCallsOverlap) {

@@ -82,6 +82,7 @@ CommandTable probe_table() {
     });
     echo("probe_fault", [](Call& c) { return map_ok(c.record<Faulty>("v"), [](auto) { return true; }); });
     echo("probe_faults", [](Call& c) { return map_ok(c.records<Faulty>("v"), [](auto v) { return v.size(); }); });
+    echo("probe_opt_fault", [](Call& c) { return map_ok(c.opt_record<Faulty>("v"), [](auto v) { return v.has_value(); }); });
     echo("probe_channel", [](Call& c) { return map_ok(c.channel("v"), [](auto) { return true; }); });
     t.add("probe_two", Runs::Main, [](Call& c) -> CallResult {
         ORLENTA_ARG(a, c.text("a"));
@@ -277,12 +278,17 @@ TEST_F(DispatcherTable, ReadersRefuseJsonErrorsAndFaultsReachTheGuardedAnswer) {
         {"probe_fault", R"({"v":{}})", false, nullptr},
         {"probe_fault", R"({"v":"text"})", false, "invalid args `v` for command `probe_fault`: unknown variant `text`"},
         {"probe_faults", R"({"v":[{"x":1},"text"]})", false, "invalid args `v` for command `probe_faults`: unknown variant `text`"},
+        {"probe_opt_fault", R"({"v":null})", true, "false"},
+        {"probe_opt_fault", R"({"v":{"x":1}})", true, "true"},
+        {"probe_opt_fault", R"({"v":"text"})", false, "invalid args `v` for command `probe_opt_fault`: unknown variant `text`"},
     });
     log::set_console(false);
     ASSERT_TRUE(log::start(dir.path() / "logs"));
     std::vector<testing::CallOutcome> faults{testing::call(table, app, "probe_fault", R"({"v":"logic"})"),
                                              testing::call(table, app, "probe_fault", R"({"v":"system"})"),
-                                             testing::call(table, app, "probe_faults", R"({"v":[{"x":1},"logic"]})")};
+                                             testing::call(table, app, "probe_faults", R"({"v":[{"x":1},"logic"]})"),
+                                             testing::call(table, app, "probe_opt_fault", R"({"v":"logic"})"),
+                                             testing::call(table, app, "probe_opt_fault", R"({"v":"system"})")};
     log::stop();
     log::set_console(true);
     for (const auto& out : faults) {
@@ -294,6 +300,10 @@ TEST_F(DispatcherTable, ReadersRefuseJsonErrorsAndFaultsReachTheGuardedAnswer) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("slot 3 of 2"), std::string::npos) << text;
     EXPECT_NE(text.find("reading"), std::string::npos) << text;
+    // Each record names the command and where it was registered, so it can be traced.
+    EXPECT_NE(text.find("[panic][ERROR] panicked at tests/core/dispatcher_test.cpp:"), std::string::npos) << text;
+    EXPECT_NE(text.find(" (command probe_opt_fault):\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("panicked at src/core/dispatcher.cpp:\n"), std::string::npos) << text;
 }
 
 TEST_F(DispatcherTable, ACrashPoisonsTheLockItHeld) {

@@ -43,6 +43,28 @@ TEST(Permissions, GrantsByWindowLabelAndOperation) {
         EXPECT_EQ(operation_allowed(grants, c.label, c.operation), c.allowed) << c.label << " " << c.operation;
 }
 
+TEST(Permissions, ForcedCloseIsADestroyThatNoWindowIsGranted) {
+    auto grants = default_grants();
+    struct Case {
+        const char* args;
+        const char* operation;
+    } cases[] = {
+        {R"({})", "window.close"},
+        {R"({"force":false})", "window.close"},
+        {R"({"force":"yes"})", "window.close"},
+        {R"({"force":true})", "window.destroy"},
+    };
+    for (const auto& c : cases) {
+        auto asked = granted_operation("window.close", Json::parse(c.args));
+        EXPECT_EQ(asked, c.operation) << c.args;
+        // The console's close request always reaches its quit guard.
+        EXPECT_EQ(operation_allowed(grants, "main", asked), asked == "window.close") << c.args;
+    }
+    EXPECT_EQ(granted_operation("window.minimize", Json::parse(R"({"force":true})")), "window.minimize");
+    for (const char* label : {"main", "about", "splashscreen", "output-1", "identify-1"})
+        EXPECT_FALSE(operation_allowed(grants, label, "window.destroy")) << label;
+}
+
 TEST(Permissions, MatchesLabelPatterns) {
     EXPECT_TRUE(label_matches("output-*", "output-"));
     EXPECT_TRUE(label_matches("output-*", "output-abc"));

@@ -70,6 +70,17 @@ TEST_F(BibleRepo, DeletingRemovesBooksVersesAndSearchRows) {
     EXPECT_TRUE(text_search("mundo").hits.empty());
 }
 
+// The verse rows travel to SQLite as JSON; a text that is not UTF-8 is written with U+FFFD in
+// place of its bad bytes instead of stopping the write.
+TEST_F(BibleRepo, VerseTextThatIsNotUtf8NeverStopsTheWrite) {
+    std::vector<bible::ParsedVerse> rows = {{"coraz\xF3n", 1, 1, 43}};
+    bible_repo::ImportedTranslation translation{"MAL", "Mal", "es", std::nullopt, "openlp", {}, &rows};
+    auto stored = bible_repo::replace_translation(conn, translation, {});
+    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    EXPECT_EQ(verses("MAL", 43, {Segment{1, 1, 1, 1}}), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(scalar(conn, "SELECT count(*) FROM bible_verses WHERE text = 'coraz\xEF\xBF\xBDn'"), 1);
+}
+
 TEST_F(BibleRepo, RangesJoinSortAndDropRepeats) {
     using V = std::vector<std::string>;
     EXPECT_EQ(verses("RVT", 19, {{23, none, 23, none}}), (V{"23:1", "23:2", "23:3", "23:4", "23:5", "23:6"}));

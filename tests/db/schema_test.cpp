@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "db/schema.hpp"
@@ -163,6 +164,45 @@ TEST(Schema, StepsFailOnTablesThatExist) {
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().message, "duplicate column name: musical_key");
     EXPECT_FALSE(apply_schema_step(conn, 8).has_value());
+}
+
+// Every schema object of the database, one per line, in a fixed order: what a staged restore
+// compares with what the steps create for the backup's version.
+std::string schema_text(Connection& conn) {
+    auto stmt = conn.prepare(
+        "SELECT type || ' ' || name || ' ' || tbl_name || char(10) || coalesce(sql, '') FROM sqlite_master "
+        "WHERE name NOT IN ('sqlite_stat1', 'sqlite_stat4') ORDER BY type, name");
+    EXPECT_TRUE(stmt.has_value());
+    std::string out;
+    while (stmt && *stmt->step()) out += stmt->text(0) + "\n";
+    return out;
+}
+
+std::string sha256(const std::string& text) {
+    gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.data(), static_cast<gssize>(text.size()));
+    std::string out = hex;
+    g_free(hex);
+    return out;
+}
+
+// Backups of every version are restored by comparing their schema with what these steps build.
+// Editing a step that shipped would make every backup of that version unrestorable: add a new
+// step instead. The digests change only with a new version.
+TEST(Schema, EachVersionKeepsTheSchemaItShippedWith) {
+    const char* const shipped[kSchemaVersion] = {
+        "87498fc7a047d76378dfd86c0f7e603d6b1ad46eb1b8402e7e800ef90c9ee2ed",
+        "77ff6d45054a6c673fcd09b7426120382628d3da1fa08c63d16e3f01a32a72ff",
+        "24347501070700587443f4a18340440ee2cd29768cf1c4a8d136ac37a3b0aee1",
+        "ac5093e1c4b468dede3b71e0a8634dfd6b3a29ca38e1490fc4974c7d6e9dcf2a",
+        "bea7785ef43acd11e6818742977beaa415fcd0f2462cf146c4772eed1b3e3df2",
+        "1478197fbb431f4a24330400e9b339f175cfdfe2fe67469093931e093d83383f",
+        "ce856eebe48feb953825a3fc1f43c4860cf76a3a120e610a678be806fd3a30b3",
+    };
+    for (int version = 1; version <= kSchemaVersion; ++version) {
+        auto conn = memory_at(version);
+        auto text = schema_text(conn);
+        EXPECT_EQ(sha256(text), shipped[version - 1]) << "schema of version " << version << ":\n" << text;
+    }
 }
 
 }  // namespace

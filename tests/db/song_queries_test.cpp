@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "db/song_queries.hpp"
@@ -251,6 +252,28 @@ TEST(SongTags, UnitSeparatedTextSplitsBackIntoTheList) {
     EXPECT_EQ(split_unit_separated(std::nullopt), Lines{});
     EXPECT_EQ(split_unit_separated("a"), Lines{"a"});
     EXPECT_EQ(split_unit_separated(std::string("a\x1f\x1f" "b")), (Lines{"a", "", "b"}));
+}
+
+// A library may still hold a song stored before songs had a size limit; its snippet is taken
+// from the start of its lyrics. Songs with few matches keep SQLite's own snippet.
+TEST(SongQueryEdges, ASongWithThousandsOfMatchesGetsASnippetFromItsStart) {
+    testing::SongLibrary lib;
+    Lines lines;
+    for (int i = 0; i < 20000; ++i) lines.push_back("linea " + std::to_string(i) + " de la canción.");
+    auto huge = *song_repo::upsert_song(lib.conn, std::nullopt, simple_song("Enorme", {{BlockKind::Verse, 1, lines}}));
+    auto small = *song_repo::upsert_song(lib.conn, std::nullopt, simple_song("Breve", {{BlockKind::Verse, 1, {"Otra linea"}}}));
+    const std::map<std::int64_t, std::string> snippets = {{huge, "[linea] 0 de la canción.\n[linea] 1 de la canción…"},
+                                                          {small, "Otra [linea]"}};
+    auto hits = *song_repo::search_songs(lib.conn, "linea", 50);
+    ASSERT_EQ(hits.size(), 2u);
+    for (const auto& hit : hits) EXPECT_EQ(hit.snippet, snippets.at(hit.id));
+    auto rows = *song_repo::list_songs(lib.conn, {.text = "de la linea"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].snippet, "[linea] 0 [de] [la] canción.\n[linea] 1 [de] [la] canción…");
+    // Matches only further on than the start: the start, unmarked.
+    rows = *song_repo::list_songs(lib.conn, {.text = "19999"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].snippet, "linea 0 de la canción.\nlinea 1 de la canción…");
 }
 
 }  // namespace

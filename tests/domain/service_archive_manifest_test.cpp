@@ -295,6 +295,32 @@ TEST(ServiceArchiveManifest, ReadingIsStrict) {
               "Este servicio se creó con una versión más nueva de Orlenta (formato 2); actualiza la aplicación");
 }
 
+TEST(ServiceArchiveManifest, MemberFaultsNameTheirLineAndColumn) {
+    const std::string song = R"({"title": "T", "authors": [], "verse_order": [], "blocks": [], "source": "native"})";
+    auto manifest = [&](const std::string& songs, const std::string& media) {
+        return "{\n  \"formatVersion\": 1,\n  \"service\": {\"name\": \"S\"},\n  \"items\": [],\n  \"songs\": [\n    " + songs +
+               "\n  ],\n  \"media\": [\n    " + media + "\n  ]\n}";
+    };
+    const std::string medium = R"({"key": 1, "kind": "image", "name": "n", "file": "media/1.png"})";
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {manifest(R"({"key": 1, "song": )" + song + "}", medium), "missing field `tags` at line 6 column 105"},
+        {manifest("", R"({"key": 1, "kind": "image", "name": "n", "file": 5})"),
+         "invalid type: integer `5`, expected a string at line 9 column 54"},
+        {manifest("", R"({"key": 1, "kind": "image", "name": "n"})"), "missing field `file` at line 9 column 44"},
+        {manifest("", R"({"key": "1", "kind": "image", "name": "n", "file": "media/1.png"})"),
+         "invalid type: string \"1\", expected i64 at line 9 column 15"},
+        {"{\n  \"formatVersion\": 1\n}", "missing field `service` at line 3 column 1"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_manifest(c.text);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error().text(), "contenido del servicio ilegible: " + c.message) << c.text;
+    }
+}
+
 TEST(ServiceArchiveManifest, MediumChecksAndEntryNames) {
     struct Case {
         ArchiveMedia media;

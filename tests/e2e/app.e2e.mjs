@@ -99,6 +99,13 @@ test("the log file gets the start line", async () => {
   if (!text.includes("Orlenta 1.0.0 iniciado")) throw new Error(`no start line in ${dir}:\n${text.slice(0, 2000)}`);
 });
 
+test("the update check at start stays on this machine", async () => {
+  const dir = path.join(tmp, "state/com.tamrisk.orlenta/logs");
+  const logText = () => readdirSync(dir).map((name) => readFileSync(path.join(dir, name), "utf8")).join("");
+  const text = await waitFor(() => (logText().includes("127.0.0.1:9") ? logText() : null), "the update check's log line");
+  if (text.includes("tamrisk.com")) throw new Error(`the update check reached for an outside host:\n${text.slice(0, 2000)}`);
+});
+
 test("open_about twice gives one about window, and Escape closes it", async () => {
   await browser.switchToWindow(windows.main);
   for (let i = 0; i < 2; i++) {

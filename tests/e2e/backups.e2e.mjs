@@ -2,7 +2,7 @@
 // «Restaurar y reiniciar», then «Empezar de cero» from the damaged-library splash. The native file
 // dialogs are answered by typing a path, as a person would. Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { exitCode, inPage, tmp } from "./program.mjs";
@@ -121,6 +121,31 @@ test("a backup is created, chosen with its manifest and restored at the next sta
   await shot("3-restored");
 });
 
+test("a staged restore that cannot be applied is told on the console, and the previous library stays", async () => {
+  const home = path.join(tmp, "failed-restore");
+  const library = path.join(home, "data/com.tamrisk.orlenta");
+  mkdirSync(library, { recursive: true });
+  // A staged folder on another file system: its database cannot be renamed into place.
+  const elsewhere = path.join("/dev/shm", `orlenta-e2e-${process.pid}`);
+  mkdirSync(elsewhere, { recursive: true });
+  writeFileSync(path.join(elsewhere, "orlenta.db"), "respaldo");
+  symlinkSync(elsewhere, path.join(library, "restore-pending"));
+  try {
+    await start(homeEnv(home));
+    await toConsole();
+    const toast = await waitFor(
+      () => browser.execute(() => Array.from(document.querySelectorAll("button, div")).filter((e) => e.children.length === 0).map((e) => e.textContent).find((t) => t?.startsWith("No se pudo restaurar el respaldo ("))),
+      "the failed restore's notice",
+      20000,
+    );
+    if (!toast.endsWith("). Orlenta sigue usando la biblioteca anterior, sin cambios.")) throw new Error(`notice: ${toast}`);
+    expectEqual(existsSync(path.join(library, "restore-pending")), false, "staged restore discarded");
+    await shot("4-restore-failed");
+  } finally {
+    rmSync(elsewhere, { recursive: true, force: true });
+  }
+});
+
 test("«Empezar de cero» sets the damaged library aside and starts empty", async () => {
   const home = path.join(tmp, "fresh");
   const library = path.join(home, "data/com.tamrisk.orlenta");
@@ -138,7 +163,7 @@ test("«Empezar de cero» sets the damaged library aside and starts empty", asyn
   const aside = readdirSync(library).filter((name) => /^orlenta\.corrupt-\d+\.db$/.test(name));
   expectEqual(aside.length, 1, "damaged files set aside");
   expectEqual(readFileSync(path.join(library, aside[0]), "utf8"), damaged, "the damaged file, unchanged");
-  await shot("4-fresh");
+  await shot("5-fresh");
 });
 
 const ok = await runAll(reportPath, { before: openDriver, after: closeAll, file: "tests/e2e/backups.e2e.mjs" });

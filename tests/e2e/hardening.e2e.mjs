@@ -67,17 +67,32 @@ test("a deeply nested message is refused and the program goes on", async () => {
   expectEqual(named, { ok: false, message: "Command count_songs\\u{0}evil not found" }, "a name with a NUL");
 });
 
-test("export_logs refuses the live library and the songs survive a restart", async () => {
+test("no writer replaces the live library and the songs survive a restart", async () => {
   const saved = await inPage((shell) =>
     shell.invoke("save_song", { id: null, input: { title: "Sublime gracia", authors: [], tags: [], lyrics: "Sublime gracia del Señor", verseOrder: [] } }),
   );
   if (!saved.ok) throw new Error(saved.message);
+  const service = await inPage((shell) => shell.invoke("create_service", { input: { name: "Culto" } }));
+  if (!service.ok) throw new Error(service.message);
+  const id = service.value.meta.id;
   const database = path.join(library, "orlenta.db");
-  for (const target of [database, `${database}-wal`, path.join(library, "media")]) {
-    const result = await inPage((shell, target) => shell.invoke("export_logs", { path: target }), target);
-    expectEqual(result.ok, false, `export to ${target}`);
-    if (!result.message.startsWith("No se pueden guardar los registros dentro de la carpeta de datos de Orlenta: "))
-      throw new Error(`unexpected answer ${result.message}`);
+  const writers = [
+    ["export_logs", (target) => ({ path: target })],
+    ["create_backup", (target) => ({ path: target })],
+    ["export_service", (target) => ({ id, path: target })],
+    ["export_songs_openlyrics", (target) => ({ ids: null, dir: target })],
+  ];
+  for (const [command, args] of writers) {
+    for (const target of [database, `${database}-wal`, path.join(library, "media", "..", "orlenta.db"), path.join(library, "media")]) {
+      const result = await inPage(
+        (shell, command, args) => shell.invoke(command, { ...args, onProgress: new shell.Channel(() => {}) }),
+        command,
+        args(target),
+      );
+      expectEqual(result.ok, false, `${command} to ${target}`);
+      if (!result.message.startsWith("No se puede escribir dentro de la carpeta de datos de Orlenta: "))
+        throw new Error(`unexpected answer ${result.message}`);
+    }
   }
   const relative = await inPage((shell) => shell.invoke("export_logs", { path: "registro.zip" }));
   expectEqual(relative, { ok: false, message: "La ruta elegida no es absoluta: registro.zip" }, "relative path");
@@ -89,6 +104,23 @@ test("export_logs refuses the live library and the songs survive a restart", asy
   await start();
   await toConsole();
   expectEqual(await countSongs(), 1, "songs after restart");
+  expectEqual(await quit(), "0", "exit code");
+});
+
+test("a pipe named as a backup or a song library is refused and every command still answers", async () => {
+  await start();
+  await toConsole();
+  const songs = await countSongs();
+  const pipes = path.join(tmp, "pipes");
+  mkdirSync(pipes, { recursive: true });
+  for (const [command, name] of [["inspect_backup", "copia.olbackup"], ["detect_import", "canciones.db"], ["detect_bible_import", "biblia.sqlite"]]) {
+    const pipe = path.join(pipes, name);
+    execFileSync("mkfifo", [pipe]);
+    const result = await inPage((shell, command, pipe) => shell.invoke(command, { path: pipe }), command, pipe);
+    expectEqual(result.ok, false, `${command} on a pipe`);
+    if (!result.message.includes("no es un archivo regular")) throw new Error(`unexpected answer ${result.message}`);
+  }
+  expectEqual(await countSongs(), songs, "the program still answers");
   expectEqual(await quit(), "0", "exit code");
 });
 

@@ -1,5 +1,5 @@
 // The real program under WebKitWebDriver: pages, commands, channels, menu events and exit.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
@@ -56,6 +56,10 @@ test("shell operations outside the window's grants are refused", async () => {
   await browser.switchToWindow(handles.main);
   const result = await inPage((shell) => shell.invoke("shell:process.exit", { code: 3 }));
   expectEqual(result, { ok: false, message: "process.exit not allowed on window main" }, "exit");
+  // A forced close would destroy the console past its quit guard.
+  const forced = await inPage((shell) => shell.invoke("shell:window.close", { force: true }));
+  expectEqual(forced, { ok: false, message: "window.destroy not allowed on window main" }, "forced close");
+  expectEqual((await inPage(() => document.readyState)).ok, true, "main after the forced close");
 });
 
 test("a message without the top frame's token is refused", async () => {
@@ -133,20 +137,20 @@ test("the page's security policy blocks other hosts and the loopback socket in r
     try {
       new WebSocket(`ws://127.0.0.1:${port}/`);
     } catch {}
-    await fetch("https://example.invalid/x").catch(() => {});
+    await fetch(`http://127.0.0.1:${port}/x`).catch(() => {});
     await new Promise((r) => setTimeout(r, 500));
     return violations;
   }, port);
   server.close();
   if (!result.ok) throw new Error(result.message);
-  if (!result.value.join(" ").includes("example.invalid")) throw new Error(`fetch not blocked: ${result.value}`);
+  if (!result.value.some((uri) => uri.startsWith("http://127.0.0.1"))) throw new Error(`fetch not blocked: ${result.value}`);
   expectEqual(connections, 0, "loopback connections");
 });
 
 test("pages cannot navigate away from the program's own pages", async () => {
   await browser.switchToWindow(handles.main);
   const before = (await browser.getWindowHandles()).length;
-  await browser.execute("window.open('https://example.invalid/'); location.href = 'https://example.invalid/';");
+  await browser.execute("window.open('https://127.0.0.1:9/'); location.href = 'https://127.0.0.1:9/';");
   await new Promise((r) => setTimeout(r, 500));
   expectEqual(await browser.getUrl(), "orlenta://app/index.html?window=main", "address");
   if ((await browser.getWindowHandles()).length > before) throw new Error("a new window opened");
@@ -196,6 +200,16 @@ test("a menu accelerator sends its menu event to the pages", async () => {
     return r.value?.length ? r.value : null;
   }, "menu://open-settings");
   expectEqual(seen, [null], "payload");
+});
+
+test("a second copy on the same library says so and ends, leaving the first running", async () => {
+  const second = spawnSync(process.env.ORLENTA_BIN, ["--automation"], { encoding: "utf8", timeout: 30000 });
+  expectEqual(second.status, 1, "exit code of the second copy");
+  if (!second.stdout.includes("Orlenta ya está abierto con esta biblioteca."))
+    throw new Error(`second copy's output: ${second.stdout} ${second.stderr}`);
+  await browser.switchToWindow(handles.main);
+  const answer = await inPage((shell) => shell.invoke("get_pref", { key: "shortcuts" }));
+  expectEqual(answer.ok, true, "the first copy still answers");
 });
 
 test("closing the main window ends the program with exit code 0", async () => {

@@ -9,6 +9,7 @@
 #include "domain/backup_manifest.hpp"
 #include "services/backup_fixtures.hpp"
 #include "support/fake_app.hpp"
+#include "support/plain_user.hpp"
 
 namespace orlenta::backup {
 namespace {
@@ -106,17 +107,37 @@ TEST_F(Backup, TargetNamesAndTheTemporaryFile) {
     EXPECT_TRUE(validate_backup(dir.path() / "copia.zip"));
 
     // A source that cannot be read fails the backup, removes the temporary file and keeps the old one.
-    // Reading the first page of a process's memory fails with an I/O error, also for root.
-    fs::create_directories(data / "media");
-    fs::create_symlink("/proc/self/mem", data / "media" / "roto.jpg");
+    put_file(data / "media" / "roto.jpg", "sin permiso de lectura");
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(data / "media" / "roto.jpg", fs::perms::none);
     auto before = file_text(dir.path() / "copia.zip");
-    auto failed = backup(dir.path() / "copia.zip");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().kind, BackupError::Kind::Io);
-    EXPECT_EQ(failed.error().detail, "Input/output error");
+    auto failed = testing::as_plain_user([&] {
+        auto out = backup(dir.path() / "copia.zip");
+        return out ? std::string("escrito") : format_backup_error(out.error());
+    });
+    EXPECT_EQ(failed, "Permission denied");
     EXPECT_EQ(file_text(dir.path() / "copia.zip"), before);
     EXPECT_FALSE(fs::exists(dir.path() / "copia.part"));
     EXPECT_FALSE(fs::exists(data / "backup-staging"));
+}
+
+TEST_F(Backup, LinksNeverCarryFilesFromOutsideTheDataFolder) {
+    open_live_library("vivo");
+    put_file(data / "media" / "a.jpg", "imagen");
+    put_file(dir.path() / "fuera" / "secreto.txt", "privado");
+    fs::create_directory_symlink(dir.path() / "fuera", data / "media" / "carpeta");
+    fs::create_symlink(dir.path() / "fuera" / "secreto.txt", data / "media" / "foto.jpg");
+    fs::create_directories(data / "church");
+    fs::create_symlink(dir.path() / "fuera" / "secreto.txt", data / "church" / "logo.png");
+    fs::create_symlink(data / "media" / "a.jpg", data / "media" / "otra.jpg");  // stays inside: kept
+    auto manifest = backup(dir.path() / "copia");
+    ASSERT_TRUE(manifest) << format_backup_error(manifest.error());
+    std::set<std::string> names;
+    for (const auto& entry : entries_of(dir.path() / "copia.olbackup")) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{"manifest.json", "orlenta.db", "media/a.jpg", "media/otra.jpg"}));
+    EXPECT_EQ(manifest->files, 3u);
 }
 
 TEST_F(Backup, NeedsAnOpenLibrary) {

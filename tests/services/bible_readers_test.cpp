@@ -71,6 +71,19 @@ TEST_F(BibleReaders, OsisContainersMilestonesNotesAndHeader) {
     EXPECT_EQ(b.verses[2], (ParsedVerse{"For God so loved", 3, 16, 43}));
 }
 
+// Files as people have them: a namespace prefix never declared is read by the local names, as the
+// song readers read them, and UTF-8 text whose declaration names another encoding stays UTF-8.
+TEST_F(BibleReaders, UndeclaredNamespacePrefixesAndWrongDeclarationsAreRead) {
+    auto b = read_ok(write("prefijo.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<osis:osis><osis:osisText osisIDWork="PRE"><osis:header><osis:work><osis:title>Prefijada</osis:title></osis:work></osis:header>
+<osis:div type="book" osisID="John"><osis:verse osis:osisID="John.3.16">Porque de tal manera amó</osis:verse></osis:div>
+</osis:osisText></osis:osis>)"));
+    EXPECT_EQ(b.format, BibleFormat::osis);
+    EXPECT_EQ(b.meta.code, "PRE");
+    EXPECT_EQ(b.meta.name, "Prefijada");
+    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"Porque de tal manera amó", 3, 16, 43}}));
+}
+
 TEST_F(BibleReaders, ZefaniaNumbersNamesAndNotes) {
     // Two byte-order marks and a root element in capitals.
     auto path = write("rv.xml", "\xEF\xBB\xBF\xEF\xBB\xBF" R"(<?xml version="1.0"?>
@@ -235,6 +248,36 @@ TEST_F(OpenLpBibles, ForeignFilesFailWithTheirMessage) {
     EXPECT_TRUE(read_error(null_text).starts_with("Error leyendo la Biblia de OpenLP: ")) << read_error(null_text);
     EXPECT_EQ(read_error(database("vacia.db", kTables)), "No se encontraron versículos en el archivo");
     EXPECT_TRUE(read_error(dir.path() / "falta" / "biblia.db").starts_with("No se pudo abrir la base: "));
+}
+
+// Latin-1 texts are read as Windows-1252 and UTF-8 ones as they are; a book, chapter or verse
+// number that is not an integer ends the read instead of dropping the verse unseen.
+TEST_F(OpenLpBibles, TextIsDecodedAndNumbersMustBeIntegers) {
+    auto latin1 = database("latin1.db", std::string(kTables) +
+        "INSERT INTO metadata VALUES ('name', CAST(X'52656976612056616C657261204DE178696D61' AS TEXT));"
+        "INSERT INTO book VALUES (1, 43, 2, CAST(X'4A75E16E' AS TEXT));"
+        "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 3, 16, CAST(X'616DF320A2936E6F2094' AS TEXT)),"
+        "(1, 3, 17, 'ya era UTF-8: corazón');");
+    auto b = read_ok(latin1);
+    EXPECT_EQ(b.meta.name, "Reiva Valera Máxima");
+    EXPECT_EQ(b.books, (std::vector<bible::ParsedBook>{{43, "Juán"}}));
+    EXPECT_EQ(b.verses, (std::vector<ParsedVerse>{{"amó ¢“no ”", 3, 16, 43}, {"ya era UTF-8: corazón", 3, 17, 43}}));
+
+    for (const char* number : {"NULL", "1.5", "'uno'", "X'01'"}) {
+        for (const char* column : {"chapter", "verse"}) {
+            auto sql = std::string(kTables) + "INSERT INTO book VALUES (1, 1, 1, 'Génesis');"
+                       "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 1, 'uno');"
+                       "INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 2, 'dos');"
+                       "UPDATE verse SET " + column + " = " + number + " WHERE id = 2;";
+            EXPECT_EQ(read_error(database(std::string(column) + ".db", sql)),
+                      std::string("Error leyendo la Biblia de OpenLP: la columna ") + column + " no contiene un número entero")
+                << column << " = " << number;
+            fs::remove(dir.path() / (std::string(column) + ".db"));
+        }
+    }
+    auto null_book = database("libro.db", std::string(kTables) +
+        "INSERT INTO book VALUES (1, NULL, 1, 'Génesis'); INSERT INTO verse (book_id, chapter, verse, text) VALUES (1, 1, 1, 'uno');");
+    EXPECT_EQ(read_error(null_book), "Error leyendo la Biblia de OpenLP: la columna book_reference_id no contiene un número entero");
 }
 
 TEST_F(OpenLpBibles, ForeignDatabaseIsHardenedAndTimeLimited) {

@@ -450,5 +450,19 @@ TEST_F(ServiceArchive, RecordsNamingOneEntryWriteItOnce) {
     EXPECT_EQ(lib.media_files(), 2u);  // the image and its thumbnail
 }
 
+TEST(ArchiveSongs, ASongPastTheSizeLimitIsSkippedWithItsReason) {
+    testing::TempDir dir;
+    auto conn = db::open_database(dir.path() / "orlenta.db").value();
+    ArchiveSong entry;
+    entry.song.title = "Enorme";
+    entry.song.blocks = {{BlockKind::Verse, 1, {std::string(50001, 'a')}}};
+    auto outcome = import_archive_song(conn, entry).value();
+    EXPECT_EQ(outcome.kind, SongOutcome::Kind::Skipped);
+    EXPECT_EQ(outcome.reason, "La letra admite hasta 50000 caracteres");
+    auto count = conn.prepare("SELECT count(*) FROM songs").value();
+    ASSERT_TRUE(count.step().value());
+    EXPECT_EQ(count.int64(0), 0);
+}
+
 }  // namespace
 }  // namespace orlenta::service_archive

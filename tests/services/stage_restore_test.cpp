@@ -70,6 +70,33 @@ TEST_F(StageRestore, ExtractsOnlyTheLibraryAndKeepsItInside) {
     EXPECT_EQ(file_text(pending / "media" / "foto.jpg"), "jpeg");
 }
 
+TEST_F(StageRestore, ANulInsideAnEntryNameSkipsTheEntry) {
+    fs::create_directories(data);
+    auto file = archive_with([](db::Connection& c) { library_at(c, 7); },
+                             {{"media/a.jpg", "a"}, {"media/b.jpgXotro", "b"}, {"manifest.jsonX", "{}"}});
+    // Same lengths, so only the name bytes change, in the local and the directory record alike.
+    std::string bytes = file_text(file);
+    auto rename = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) bytes.replace(at, from.size(), to);
+    };
+    rename("media/b.jpgXotro", std::string("media/b.jpg\0otro", 16));
+    rename("manifest.jsonX", std::string("manifest.json\0", 14));
+    put_file(file, bytes);
+    ASSERT_EQ(staged(file), "ok");
+    std::set<std::string> found;
+    for (auto& e : fs::recursive_directory_iterator(pending))
+        if (e.is_regular_file()) found.insert(e.path().lexically_relative(pending).generic_string());
+    EXPECT_EQ(found, (std::set<std::string>{"orlenta.db", "media/a.jpg"}));
+
+    // Only an entry named exactly "manifest.json" is the manifest.
+    fs::path only_lookalike = dir.path() / "falso.olbackup";
+    testing::make_zip(only_lookalike, {{"manifest.jsonX", manifest_text()}, {"orlenta.db", file_text(dir.path() / "fuente.db")}});
+    bytes = file_text(only_lookalike);
+    rename("manifest.jsonX", std::string("manifest.json\0", 14));
+    put_file(only_lookalike, bytes);
+    EXPECT_EQ(staged(only_lookalike), "el archivo no es un respaldo de Orlenta");
+}
+
 TEST_F(StageRestore, ChecksTheDatabaseAsStrictlyAsTheProgramUsesIt) {
     const std::pair<std::function<void(db::Connection&)>, std::string> cases[] = {
         {[](db::Connection& c) { library_at(c, 7); }, "ok"},

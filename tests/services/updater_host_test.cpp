@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/log.hpp"
 #include "commands/updater/register.hpp"
 #include "services/updater_signing.hpp"
 #include "support/fake_app.hpp"
@@ -164,6 +165,23 @@ TEST(UpdaterHost, AnswersNullOrFailsByServerAnswer) {
         EXPECT_EQ(out.ok, c.ok) << c.name;
         EXPECT_NE(out.text.find(c.text), std::string::npos) << c.name << ": " << out.text;
     }
+}
+
+TEST(UpdaterHost, AnOfflineCheckWritesOneLogLine) {
+    Harness h;
+    log::set_console(false);
+    ASSERT_TRUE(log::start(h.dir.path() / "logs"));
+    auto out = h.call("plugin:updater|check", "{}");
+    log::stop();
+    log::set_console(true);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.text, "Could not resolve host");
+    std::ifstream in(h.dir.path() / "logs" / "orlenta.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[ERROR] update endpoint https://updates.test/"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("failed: Could not resolve host"), std::string::npos) << lines[0];
 }
 
 TEST(UpdaterHost, RefusesAPlainHttpEndpoint) {

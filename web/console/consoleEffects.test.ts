@@ -1,4 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { answerCommands, resetShellMock } from "../test/shellMock";
+import { showBootNotice } from "./startup";
 import { toastStore } from "./toastStore";
 
 vi.mock("../shell", () => import("../test/shellMock"));
@@ -36,5 +38,21 @@ describe("menu://check-updates", () => {
     await checkUpdatesFromMenu();
     expect(updater.check).toHaveBeenLastCalledWith(false);
     expect(toastStore.getState().toasts.map(({ tone, text }) => ({ tone, text }))).toEqual(toasts);
+  });
+});
+
+describe("the start's notice", () => {
+  beforeEach(() => {
+    resetShellMock();
+    toastStore.setState({ toasts: [] });
+  });
+
+  it("shows a restore that could not be applied as an error notice, and nothing otherwise", async () => {
+    const text = "No se pudo restaurar el respaldo (disco lleno). Orlenta sigue usando la biblioteca anterior, sin cambios.";
+    const answers = [text, null];
+    answerCommands({ take_boot_notice: () => answers.shift() ?? null });
+    await showBootNotice();
+    await showBootNotice();
+    expect(toastStore.getState().toasts.map(({ tone, text }) => ({ tone, text }))).toEqual([{ tone: "error", text }]);
   });
 });

@@ -87,5 +87,6 @@ export function useStartupWork(): void {
   useAfterBoot(() => {
     startupTasks.loadThemes().catch(ignore);
     startupTasks.loadChurch().catch(ignore);
+    startupTasks.showBootNotice().catch(ignore);
   });
 }

@@ -1,9 +1,9 @@
 // The leave guard of a page with an edit form: asks to discard unsaved edits, else lets go.
-import { askDialog } from "../windows/shellOps";
+import { confirmDialog } from "./nativeDialogs";
 import { setLeaveGuard } from "./navStore";
 
 export function guardUnsavedEdits(dirty: () => boolean, message: string): () => void {
   return setLeaveGuard(async () =>
-    !dirty() || askDialog(message, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" }).catch(() => false),
+    !dirty() || confirmDialog(message, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" }),
   );
 }

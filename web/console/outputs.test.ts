@@ -40,14 +40,14 @@ describe("autoOpenOutputs", () => {
 
   it("stops at the first failure and leaves the rows after it", async () => {
     const fake = api(["A", "B", "C"], [row(0, "A"), row(9, "B"), row(2, "C")]);
-    await expect(autoOpenOutputs(fake)).rejects.toBe("monitor 9 no encontrado");
+    await expect(autoOpenOutputs(fake)).resolves.toBeUndefined();
     expect(fake.log).toEqual(["open 0"]);
   });
 
   it("opens nothing when the configuration cannot be read", async () => {
     const fake = api([], [row(0, "A")]);
     fake.getDisplays.mockRejectedValueOnce("la base de datos aún no está lista");
-    await expect(autoOpenOutputs(fake)).rejects.toBeDefined();
+    await expect(autoOpenOutputs(fake)).resolves.toBeUndefined();
     expect(fake.openOutput).not.toHaveBeenCalled();
   });
 });

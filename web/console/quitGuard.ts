@@ -1,8 +1,11 @@
 import { errorMessage, invokeCommand } from "../windows/ipc";
 import { askDialog } from "../windows/shellOps";
 import { frameSources, type SaveStatus } from "./frameSources";
+import { canLeave } from "./navStore";
 
 export interface QuitDeps {
+  // The current view's own unsaved edits (the song editor's, a theme's): may they be dropped?
+  mayLeave(): Promise<boolean>;
   flush(): Promise<void>;
   saveState(): { status: SaveStatus; error: string | null };
   isOnAir(): boolean;
@@ -14,6 +17,7 @@ const askToQuit = (message: string) =>
   askDialog(message, { kind: "warning", title: "Salir de Orlenta", okLabel: "Salir", cancelLabel: "Cancelar" });
 
 export const defaultQuitDeps: QuitDeps = {
+  mayLeave: canLeave,
   flush: () => frameSources.getState().flush(),
   saveState: () => ({ status: frameSources.getState().saveStatus, error: frameSources.getState().saveError }),
   isOnAir: () => frameSources.getState().isOnAirNow(),
@@ -37,6 +41,10 @@ export function createQuitGuard(deps: QuitDeps): () => Promise<void> {
     await deps.flush().catch((error: unknown) => {
       flushError = errorMessage(error);
     });
+    if (!(await deps.mayLeave().catch(() => false))) {
+      quitting = false;
+      return;
+    }
     // A save that failed during the flush must not be thrown away without asking. If even the
     // question cannot be asked, stay open: the edits are still in the draft.
     const saved = flushError !== null ? { status: "error", error: flushError } : deps.saveState();

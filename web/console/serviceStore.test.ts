@@ -252,6 +252,40 @@ describe("serviceStore", () => {
       expect(backend.saves).toHaveLength(3);
     });
 
+    it("waits for a save still running before a switch, and asks when it failed", async () => {
+      const running = deferred();
+      backend.save = () => (backend.saves.length === 1 ? running.promise : Promise.reject("database is locked"));
+      state().removeItem("c");
+      await vi.advanceTimersByTimeAsync(800);
+      expect(state().saveStatus).toBe("saving");
+      const before = commandCount("get_service");
+      const switching = state().openService(2);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(commandCount("get_service")).toBe(before);
+      running.reject("database is locked");
+      await switching;
+      expect(ask).toHaveBeenCalledWith(expect.stringContaining("No se pudo guardar el servicio: database is locked."), expect.anything());
+      expect(state()).toMatchObject({ serviceId: 1, saveStatus: "error" });
+      expect(names()).toEqual(["h", "a", "b"]);
+
+      // A running save that succeeds lets the switch go on without a question.
+      backend.save = () => null;
+      await state().flush();
+      const second = deferred();
+      backend.save = () => second.promise;
+      ask.mockClear();
+      state().removeItem("b");
+      await vi.advanceTimersByTimeAsync(800);
+      const creating = state().createService({ name: "Nuevo" });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(commandCount("create_service")).toBe(0);
+      second.resolve(null);
+      await creating;
+      expect(ask).not.toHaveBeenCalled();
+      expect(state().draft!.name).toBe("Nuevo");
+      expect(backend.saves.at(-1)!.items.map((item) => item.uid)).toEqual(["h", "a"]);
+    });
+
     it("deleting the open service drops its pending autosave and empties the live items", async () => {
       state().removeItem("a");
       await state().deleteService(1);
@@ -329,6 +363,13 @@ describe("serviceStore", () => {
       expect(state().draft!.items).toHaveLength(1);
       state().undo();
       expect(state().draft).toMatchObject({ name: "Servicio domingo 14 de diciembre", items: [] });
+    });
+
+    it("makes one service for adds that arrive together with none open", async () => {
+      await state().deleteService(1);
+      await Promise.all([state().addSong(20), state().addSong(20), state().addItem({ kind: "blank" })]);
+      expect(commandCount("create_service")).toBe(1);
+      expect(state().draft!.items.map((item) => item.payload)).toEqual([{ kind: "song", songId: 20 }, { kind: "blank" }]);
     });
 
     it("names a service by its date", () => {

@@ -1,11 +1,11 @@
 // The open service as an editable draft: undo and redo, coalescing of rapid edits, autosave and
 // the resolve pass that publishes its items to the live store.
 import { create } from "zustand";
-import { askDialog } from "../windows/shellOps";
 import { errorMessage, forwardClientLog } from "../windows/ipc";
 import { bibleStore } from "./bibleStore";
 import { loadMediaById, refersToMedia, resolveServiceItem, type MediaIndex, type ResolvedItem } from "./itemResolver";
 import { liveStore } from "./liveStore";
+import { confirmDialog } from "./nativeDialogs";
 import { serviceApi, type ServiceInput, type ServiceSummary } from "./serviceApi";
 import type { ItemKind, ItemOverrides, ItemPayload, ItemRecord } from "./serviceItems";
 import { songListStore } from "./songListStore";
@@ -78,6 +78,10 @@ const work = {
   lastKey: null as string | null,
   lastTime: 0,
   saveRequest: 0,
+  // The save under way, which a flush waits for before it decides anything.
+  saving: null as Promise<void> | null,
+  // The service that an add with nothing open is creating; later adds wait for the same one.
+  creating: null as Promise<void> | null,
 };
 
 export function todayIso(now: Date = new Date()): string {
@@ -237,12 +241,44 @@ export const serviceStore = create<ServiceState>()((set, get) => {
   async function mayReplaceDraft(): Promise<boolean> {
     const { draft, saveStatus, saveError } = get();
     if (!draft || saveStatus !== "error") return true;
-    return askDialog(discardQuestion(saveError), {
+    return confirmDialog(discardQuestion(saveError), {
       title: "Cambios sin guardar",
       kind: "warning",
       okLabel: "Continuar",
       cancelLabel: "Cancelar",
-    }).catch(() => false);
+    });
+  }
+
+  // Every caller that finds nothing open shares one creation, so two quick adds make one service.
+  function ensureService(): Promise<void> {
+    work.creating ??= get()
+      .createService()
+      .finally(() => {
+        work.creating = null;
+      });
+    return work.creating;
+  }
+
+  async function waitForSave(): Promise<void> {
+    for (let running = work.saving; running !== null; running = work.saving) {
+      await running;
+      if (work.saving === running) work.saving = null;
+    }
+  }
+
+  async function save(serviceId: number, draft: ServiceDraft): Promise<void> {
+    const request = ++work.saveRequest;
+    set({ saveStatus: "saving" });
+    try {
+      await serviceApi.save(serviceId, headerOf(draft), draft.items);
+      // A reply to a save that a newer save (or another service) overtook changes nothing.
+      if (request !== work.saveRequest) return;
+      set(get().draft === draft ? { saveStatus: "saved", saveError: null } : { saveStatus: "dirty" });
+      inBackground(get().refreshList());
+    } catch (error) {
+      if (request !== work.saveRequest) return;
+      set({ saveStatus: "error", saveError: errorMessage(error) });
+    }
   }
 
   function step(from: "past" | "future"): void {
@@ -327,7 +363,7 @@ export const serviceStore = create<ServiceState>()((set, get) => {
     },
 
     addItem: async (payload, overrides = {}) => {
-      if (!get().draft) await get().createService();
+      if (!get().draft) await ensureService();
       const draft = openDraft();
       if (payload.kind === "song") {
         const existing = draft.items.find((item) => item.payload.kind === "song" && item.payload.songId === payload.songId);
@@ -376,22 +412,17 @@ export const serviceStore = create<ServiceState>()((set, get) => {
       inBackground(resolvePass(false));
     },
 
+    // A save still running is waited for first: its outcome decides whether there is anything
+    // left to save, and a caller about to replace the draft learns whether it failed.
     flush: async () => {
       cancelAutosave();
+      await waitForSave();
       const { serviceId, draft, saveStatus } = get();
       if (serviceId === null || !draft || (saveStatus !== "dirty" && saveStatus !== "error")) return;
-      const request = ++work.saveRequest;
-      set({ saveStatus: "saving" });
-      try {
-        await serviceApi.save(serviceId, headerOf(draft), draft.items);
-        // A reply to a save that a newer save (or another service) overtook changes nothing.
-        if (request !== work.saveRequest) return;
-        set(get().draft === draft ? { saveStatus: "saved", saveError: null } : { saveStatus: "dirty" });
-        inBackground(get().refreshList());
-      } catch (error) {
-        if (request !== work.saveRequest) return;
-        set({ saveStatus: "error", saveError: errorMessage(error) });
-      }
+      const running = save(serviceId, draft);
+      work.saving = running;
+      await running;
+      if (work.saving === running) work.saving = null;
     },
   };
 });

@@ -7,8 +7,10 @@ export interface ThemeRow {
   uuid: string;
   name: string;
   builtin: boolean;
-  theme: Theme;
+  // Null, with `unreadable` saying why, for a stored theme whose document does not read.
+  theme: Theme | null;
   updatedAt: number;
+  unreadable?: string;
 }
 
 export interface ThemeList {

@@ -5,7 +5,7 @@ import { answerCommands, invoke, resetShellMock } from "../test/shellMock";
 import { liveStore } from "./liveStore";
 import { mediaRowsStore } from "./mediaApi";
 import type { ThemeList, ThemeRow } from "./themeApi";
-import { themeStore } from "./themeStore";
+import { pickableThemes, themeStore } from "./themeStore";
 
 vi.mock("../shell", () => import("../test/shellMock"));
 vi.mock("../renderer/mediaCache", () => ({ preloadBackground: () => {} }));
@@ -62,5 +62,14 @@ describe("themeStore", () => {
     await mediaRowsStore.getState().refresh();
     await vi.waitFor(() => expect(liveStore.getState().defaultThemeId).toBe("builtin-light"));
     expect(calls("list_themes")).toHaveLength(0);
+  });
+});
+
+describe("pickableThemes", () => {
+  it("offers a damaged theme only while it is the current choice", () => {
+    const damaged: ThemeRow = { ...row(7, "u-7", "Roto"), theme: null, unreadable: "tema ilegible: x" };
+    const rows = [...builtins, damaged];
+    expect(pickableThemes(rows, null).map((r) => r.uuid)).toEqual(["builtin-contrast", "builtin-classic", "builtin-light"]);
+    expect(pickableThemes(rows, "u-7").map((r) => r.uuid)).toEqual(["builtin-contrast", "builtin-classic", "builtin-light", "u-7"]);
   });
 });

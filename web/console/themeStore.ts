@@ -8,6 +8,12 @@ import { publishThemes } from "./themeResolution";
 
 export type { ThemeRow, ThemeList } from "./themeApi";
 
+// The themes a picker offers: a damaged one only while it is the current choice, so the choice
+// still shows by its name but is never made anew.
+export function pickableThemes(rows: readonly ThemeRow[], current: string | null): ThemeRow[] {
+  return rows.filter((row) => row.theme !== null || row.uuid === current);
+}
+
 interface ThemeState {
   rows: ThemeRow[];
   defaultUuid: string;

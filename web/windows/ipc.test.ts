@@ -32,11 +32,21 @@ describe("invokeCommand and errorMessage", () => {
 });
 
 describe("client log lines", () => {
-  it("cuts messages to 2000 code units and never fails", async () => {
+  it("cuts messages to 2000 characters and never fails", async () => {
     invoke.mockRejectedValue("sin conexión");
     expect(() => forwardClientLog("error", "x".repeat(5000))).not.toThrow();
     const [, args] = invoke.mock.calls[0];
     expect(args).toEqual({ level: "error", message: "x".repeat(2000) });
+  });
+
+  it.each([
+    ["an emoji across the cut", "x".repeat(1999) + "🙏".repeat(3), "x".repeat(1999) + "🙏"],
+    ["emoji only", "🙏".repeat(2500), "🙏".repeat(2000)],
+    ["a lone surrogate", "a\ud83db\udc4fc", "a\ufffdb\ufffdc"],
+  ])("sends well-formed text for %s", (_, message, sent) => {
+    forwardClientLog("error", message);
+    const [, args] = invoke.mock.calls[0];
+    expect(args!.message).toBe(sent);
   });
 
   it("forwards uncaught errors and rejections tagged by the window kind", () => {

@@ -9,6 +9,7 @@ export interface FileFilter {
 
 export interface OpenDialogOptions {
   title?: string;
+  defaultPath?: string;
   multiple?: boolean;
   directory?: boolean;
   filters?: FileFilter[];

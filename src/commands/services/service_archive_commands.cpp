@@ -1,3 +1,4 @@
+#include "base/file_paths.hpp"
 #include "commands/services/service_commands.hpp"
 #include "core/app_state.hpp"
 #include "services/service_archive.hpp"
@@ -16,6 +17,8 @@ CallResult export_service(Call& call) {
     ORLENTA_ARG(path, call.path("path"));
     ORLENTA_ARG(channel, call.channel("onProgress"));
     auto target = service_archive::settle_export_path(path);
+    if (auto allowed = files::check_write_target(target, call.app().data_dir(), call.app().log_dir()); !allowed)
+        return std::unexpected(CallError(AppError::message(allowed.error())));
     auto report =
         service_archive::export_service_archive(call.state(), id, target, call.app().data_dir() / "media", channel.get());
     if (!report) return failed(report.error());

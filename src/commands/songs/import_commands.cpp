@@ -1,5 +1,6 @@
 // Song library import (which format a chosen file or folder holds, and the import itself) and
 // the OpenLyrics export.
+#include "base/file_paths.hpp"
 #include "commands/songs/song_commands.hpp"
 #include "core/progress.hpp"
 #include "services/import_engine/import_run.hpp"
@@ -29,10 +30,12 @@ CallResult import_library(Call& call) {
 
 CallResult export_songs_openlyrics(Call& call) {
     ORLENTA_ARG(ids, call.opt_ids("ids"));
-    ORLENTA_ARG(dir, call.text("dir"));
+    ORLENTA_ARG(dir, call.path("dir"));
     ORLENTA_ARG(channel, call.channel("onProgress"));
+    if (auto allowed = files::check_write_target(dir, call.app().data_dir(), call.app().log_dir()); !allowed)
+        return std::unexpected(CallError(AppError::message(allowed.error())));
     auto on_progress = [channel](std::uint64_t done, std::uint64_t total) { report_progress(*channel, done, total); };
-    return to_result(song_export::export_openlyrics_files(call.state(), std::move(ids), dir, on_progress));
+    return to_result(song_export::export_openlyrics_files(call.state(), std::move(ids), dir.string(), on_progress));
 }
 
 }  // namespace orlenta::commands::songs

@@ -4,6 +4,7 @@
 #include "core/app_state.hpp"
 #include "db/song_repo.hpp"
 #include "domain/lyrics.hpp"
+#include "domain/song_limits.hpp"
 #include "domain/song_json.hpp"
 
 namespace orlenta {
@@ -45,6 +46,7 @@ AppResult<NewSong> validate_song_input(SongInput input) {
     song.verse_order = std::move(input.verse_order);
     song.blocks = std::move(blocks);
     song.tags = std::move(input.tags);
+    if (auto error = song_limits::song_size_error(song)) return std::unexpected(AppError::message(std::move(*error)));
     return song;
 }
 

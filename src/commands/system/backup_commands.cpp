@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/file_paths.hpp"
 #include "services/backup.hpp"
 #include "services/restore.hpp"
 
@@ -33,6 +34,8 @@ AppResult<void> close_before_setting_aside(AppState& state) {
 
 AppResult<Json> create_backup(AppHandle& app, const std::filesystem::path& path) {
     auto target = backup::backup_target_path(path);
+    if (auto allowed = files::check_write_target(target, app.data_dir(), app.log_dir()); !allowed)
+        return std::unexpected(AppError::message(allowed.error()));
     return manifest_result(backup::write_backup(app.state(), app.data_dir(), target, config::kVersion));
 }
 

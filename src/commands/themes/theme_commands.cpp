@@ -42,8 +42,10 @@ Json row_json(const repo::ThemeRow& row) {
     out["uuid"] = row.uuid;
     out["name"] = row.name;
     out["builtin"] = row.builtin;
-    out["theme"] = orlenta::themes::theme_to_json(row.theme);
+    out["theme"] = row.unreadable ? Json(nullptr) : orlenta::themes::theme_to_json(row.theme);
     out["updatedAt"] = row.updated_at;
+    // A damaged row: listed so the themes screen can show and delete it.
+    if (row.unreadable) out["unreadable"] = "tema ilegible: " + *row.unreadable;
     return out;
 }
 

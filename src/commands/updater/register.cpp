@@ -14,9 +14,12 @@ using orlenta::updater::UpdaterHost;
 constexpr std::chrono::milliseconds kDefaultCheckTimeout{15000};
 const std::string kUserAgent = std::string("Orlenta/") + ORLENTA_VERSION;
 
+// Tests and benchmarks point the check at a loopback address with ORLENTA_TEST_UPDATE_ENDPOINT, so
+// no run of theirs reaches an outside host. The key stays the compiled-in one.
 orlenta::updater::UpdaterConfig build_config() {
     orlenta::updater::UpdaterConfig compiled;
-    compiled.endpoints = {config::kUpdateEndpoint};
+    const char* endpoint = std::getenv("ORLENTA_TEST_UPDATE_ENDPOINT");
+    compiled.endpoints = {endpoint && *endpoint ? endpoint : config::kUpdateEndpoint};
     compiled.pubkey = config::kUpdatePublicKey;
     compiled.platform.current_version = ORLENTA_VERSION;
     return compiled;
@@ -28,7 +31,10 @@ void register_commands(CommandTable& table, std::shared_ptr<UpdaterHost> host) {
     table.add("plugin:updater|check", Runs::Task, [host](Call& c) -> CallResult {
         ORLENTA_ARG(timeout, c.opt_limit("timeout"));
         auto limit = timeout ? std::chrono::milliseconds(*timeout) : kDefaultCheckTimeout;
-        return to_result(host->check(limit));
+        auto found = host->check(limit);
+        // The check has logged its failure already: the reply adds no second line.
+        if (!found) return std::unexpected(CallError(ArgRefusal{display_app_error(found.error())}));
+        return std::move(*found);
     });
     table.add("plugin:updater|download", Runs::Task, [host](Call& c) -> CallResult {
         ORLENTA_ARG(rid, c.index("rid"));
@@ -64,7 +70,6 @@ void register_test_server(CommandTable& table) {
     const char* ca_file = std::getenv("ORLENTA_TEST_UPDATE_CA");
     if (!endpoint || !pubkey || !ca_file) return;
     auto config = build_config();
-    config.endpoints = {endpoint};
     config.pubkey = pubkey;
     auto fetcher = std::make_shared<orlenta::updater::CurlFetcher>(kUserAgent, std::filesystem::path(ca_file));
     auto installer = std::make_shared<orlenta::updater::DebInstaller>();

@@ -1,5 +1,7 @@
 #include "services/import_engine/database_values.hpp"
 
+#include "services/import_engine/source_files.hpp"
+
 namespace orlenta::import_engine {
 namespace {
 
@@ -22,7 +24,7 @@ ImportResult<std::int64_t> integer_column(const db::Statement& stmt, int column)
 ImportResult<std::optional<std::string>> optional_text_column(const db::Statement& stmt, int column) {
     switch (sqlite3_column_type(stmt.handle(), column)) {
         case SQLITE_NULL: return std::nullopt;
-        case SQLITE_TEXT: return stmt.text(column);
+        case SQLITE_TEXT: return foreign_text(stmt.text(column));
         default: return std::unexpected(type_error(stmt, column, "texto"));
     }
 }

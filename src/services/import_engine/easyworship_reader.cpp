@@ -3,44 +3,51 @@
 #include <unordered_map>
 
 #include "base/unicode_text.hpp"
-#include "db/song_import_repo.hpp"
 #include "domain/lyrics.hpp"
+#include "domain/song_limits.hpp"
 #include "services/import_engine/database_values.hpp"
+#include "services/import_engine/foreign_database.hpp"
 #include "services/import_engine/library_formats.hpp"
 #include "services/import_engine/rtf_text.hpp"
 
 namespace orlenta::import_engine {
 namespace {
 
-using WordsById = std::unordered_map<std::int64_t, std::string>;
+// The words of each song id; none when they were too long to read.
+using WordsById = std::unordered_map<std::int64_t, std::optional<std::string>>;
 
 ImportResult<WordsById> read_words(const std::filesystem::path& file) {
-    auto conn = song_import_repo::open_foreign(file);
-    if (!conn) return std::unexpected(database_error(conn.error()));
-    auto stmt = conn->prepare("SELECT song_id, words FROM word");
-    if (!stmt) return std::unexpected(database_error(stmt.error()));
+    auto db = ForeignDatabase::open(file);
+    if (!db) return std::unexpected(db.error());
+    if (auto ok = db->require_tables({"word"}); !ok) return std::unexpected(ok.error());
     WordsById words;
-    while (true) {
-        auto row = stmt->step();
-        if (!row) return std::unexpected(database_error(row.error()));
-        if (!*row) break;
-        auto id = integer_column(*stmt, 0);
-        if (!id) return std::unexpected(id.error());
-        auto text = optional_text_column(*stmt, 1);
-        if (!text) return std::unexpected(text.error());
-        if (*text) words[*id] = std::move(**text);
-    }
+    auto done = db->read_table(
+        "word", "song_id, words",
+        [&](const db::Statement& stmt) -> ImportResult<void> {
+            auto id = integer_column(stmt, 1);
+            if (!id) return std::unexpected(id.error());
+            auto text = optional_text_column(stmt, 2);
+            if (!text) return std::unexpected(text.error());
+            if (*text) words[*id] = std::move(**text);
+            return {};
+        },
+        [&](std::int64_t rowid) -> ImportResult<void> {
+            if (auto id = db->integer_at("word", "song_id", rowid)) words[*id] = std::nullopt;
+            return {};
+        });
+    if (!done) return std::unexpected(done.error());
     return words;
 }
 
-std::string song_statement(const std::vector<std::string>& columns) {
-    std::string sql = "SELECT rowid, title, ";
+// Read in rowid order after the rowid itself.
+std::string song_columns(const std::vector<std::string>& columns) {
+    std::string sql = "title, ";
     sql += column_or_null(columns, "author");
     sql += ", ";
     sql += column_or_null(columns, "copyright");
     sql += ", ";
     sql += column_or_null(columns, "reference_number");
-    return sql + " FROM song ORDER BY rowid";
+    return sql;
 }
 
 struct SongRow {
@@ -62,21 +69,22 @@ ImportResult<SongRow> read_song_row(const db::Statement& stmt) {
     return row;
 }
 
-ImportItem song_item(SongRow row, WordsById& words) {
+ImportItem song_item(SongRow row, WordsById& words, const std::string& library) {
     auto title = row.title.value_or("");
     auto found = words.find(row.id);
     if (found == words.end()) return ImportFailure{title, kNoWordsText};
     auto rtf = std::move(found->second);
     words.erase(found);
+    if (!rtf) return ImportFailure{title, kOversizedValueText};
     NewSong song;
     song.title = std::move(title);
     song.authors = split_author_names(row.author.value_or(""));
     song.copyright = std::move(row.copyright);
     if (row.reference && !text::trim(*row.reference).empty()) song.ccli = std::move(row.reference);
-    for (auto& section : lyrics::split_paragraph_sections(rtf_to_text(rtf)))
+    for (auto& section : lyrics::split_paragraph_sections(rtf_to_text(*rtf)))
         song.blocks.push_back({section.kind, section.number, std::move(section.lines)});
     song.source = SongSource::EasyWorship;
-    song.source_id = std::to_string(row.id);
+    song.source_id = library_source_id(row.id, library);
     return finish_read_song(std::move(song));
 }
 
@@ -98,21 +106,28 @@ std::vector<std::string> split_author_names(std::string_view text) {
 ImportResult<std::vector<ImportItem>> EasyWorshipReader::read() {
     auto words = read_words(words_db_);
     if (!words) return std::unexpected(words.error());
-    auto conn = song_import_repo::open_foreign(songs_db_);
-    if (!conn) return std::unexpected(database_error(conn.error()));
-    auto columns = table_columns(*conn, "song");
+    auto db = ForeignDatabase::open(songs_db_);
+    if (!db) return std::unexpected(db.error());
+    if (auto ok = db->require_tables({"song"}); !ok) return std::unexpected(ok.error());
+    auto columns = table_columns(db->connection(), "song");
     if (!columns) return std::unexpected(columns.error());
-    auto stmt = conn->prepare(song_statement(*columns));
-    if (!stmt) return std::unexpected(database_error(stmt.error()));
+    auto library = library_identity(songs_db_);
     std::vector<ImportItem> items;
-    while (true) {
-        auto step = stmt->step();
-        if (!step) return std::unexpected(database_error(step.error()));
-        if (!*step) break;
-        auto row = read_song_row(*stmt);
-        if (!row) return std::unexpected(row.error());
-        items.push_back(song_item(std::move(*row), *words));
-    }
+    auto done = db->read_table(
+        "song", song_columns(*columns),
+        [&](const db::Statement& stmt) -> ImportResult<void> {
+            auto row = read_song_row(stmt);
+            if (!row) return std::unexpected(row.error());
+            items.push_back(song_item(std::move(*row), *words, library));
+            return {};
+        },
+        [&](std::int64_t rowid) -> ImportResult<void> {
+            words->erase(rowid);
+            auto title = db->text_at("song", "title", rowid).value_or("");
+            items.push_back(ImportFailure{song_limits::shortened(title), kOversizedValueText});
+            return {};
+        });
+    if (!done) return std::unexpected(done.error());
     return items;
 }
 

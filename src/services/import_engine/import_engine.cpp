@@ -1,22 +1,24 @@
 #include "services/import_engine/import_engine.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "base/unicode_text.hpp"
 #include "domain/lyrics.hpp"
+#include "domain/song_limits.hpp"
 
 namespace orlenta::import_engine {
 namespace {
 
 std::vector<LyricBlock> merge_blocks(std::vector<LyricBlock> blocks) {
     std::vector<LyricBlock> kept;
+    std::map<std::pair<BlockKind, std::uint16_t>, std::size_t> position;
     for (auto& block : blocks) {
         if (block.lines.empty()) continue;
-        auto same = std::find_if(kept.begin(), kept.end(), [&](const LyricBlock& k) {
-            return k.kind == block.kind && k.number == block.number;
-        });
-        if (same == kept.end()) kept.push_back(std::move(block));
-        else same->lines.insert(same->lines.end(), block.lines.begin(), block.lines.end());
+        auto [at, added] = position.try_emplace({block.kind, block.number}, kept.size());
+        if (added) kept.push_back(std::move(block));
+        else kept[at->second].lines.insert(kept[at->second].lines.end(), block.lines.begin(), block.lines.end());
     }
     return kept;
 }
@@ -43,11 +45,11 @@ ImportItem finish_read_song(NewSong song) {
     if (song.title.empty()) return ImportFailure{kUntitledText, kNoLyricsText};
     if (song.blocks.empty()) return ImportFailure{song.title, kNoLyricsText};
     auto codes = lyrics::block_order_codes(song.blocks);
-    std::erase_if(song.verse_order, [&](const std::string& code) {
-        return std::find(codes.begin(), codes.end(), code) == codes.end();
-    });
+    std::set<std::string_view> known(codes.begin(), codes.end());
+    std::erase_if(song.verse_order, [&](const std::string& code) { return !known.contains(code); });
     blank_to_none(song.alt_title);
     blank_to_none(song.copyright);
+    if (auto error = song_limits::song_size_error(song)) return ImportFailure{song_limits::shortened(song.title), *error};
     return song;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_paths.hpp"
 #include "db/song_import_repo.hpp"
 #include "services/import_engine/easyworship_reader.hpp"
 #include "services/import_engine/openlp_reader.hpp"
@@ -65,6 +66,7 @@ ImportResult<ReaderPtr> open_folder(const std::filesystem::path& folder) {
 }
 
 ImportResult<ReaderPtr> probe_database(const std::filesystem::path& file) {
+    if (files::is_special_file(file)) return std::unexpected(ImportError{ImportError::Kind::Io, std::string(files::kNotRegularText)});
     auto conn = song_import_repo::open_foreign(file);
     if (!conn) return std::unexpected(sqlite_error(conn.error()));
     for (const auto& format : library_formats()) {

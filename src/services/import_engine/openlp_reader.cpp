@@ -3,8 +3,9 @@
 #include <unordered_map>
 
 #include "base/unicode_text.hpp"
-#include "db/song_import_repo.hpp"
+#include "domain/song_limits.hpp"
 #include "services/import_engine/database_values.hpp"
+#include "services/import_engine/foreign_database.hpp"
 #include "services/import_engine/library_formats.hpp"
 #include "services/import_engine/openlyrics_reader.hpp"
 
@@ -17,21 +18,9 @@ constexpr const char* kAuthorsSql =
     "SELECT x.song_id, a.display_name FROM authors_songs x "
     "JOIN authors a ON a.id = x.author_id ORDER BY x.song_id, a.display_name";
 
-template <class F>
-ImportResult<void> each_row(db::Connection& conn, const std::string& sql, F&& on_row) {
-    auto stmt = conn.prepare(sql);
-    if (!stmt) return std::unexpected(database_error(stmt.error()));
-    while (true) {
-        auto step = stmt->step();
-        if (!step) return std::unexpected(database_error(step.error()));
-        if (!*step) return {};
-        if (auto done = on_row(*stmt); !done) return done;
-    }
-}
-
-ImportResult<AuthorsById> read_authors(db::Connection& conn) {
+ImportResult<AuthorsById> read_authors(ForeignDatabase& db) {
     AuthorsById authors;
-    auto done = each_row(conn, kAuthorsSql, [&](const db::Statement& stmt) -> ImportResult<void> {
+    auto done = db.each_row(kAuthorsSql, [&](const db::Statement& stmt) -> ImportResult<void> {
         auto id = integer_column(stmt, 0);
         if (!id) return std::unexpected(id.error());
         auto name = optional_text_column(stmt, 1);
@@ -44,8 +33,9 @@ ImportResult<AuthorsById> read_authors(db::Connection& conn) {
     return authors;
 }
 
-std::string song_statement(const std::vector<std::string>& columns) {
-    std::string sql = "SELECT id, title, ";
+// Read in rowid order (the id is the rowid) after the rowid itself.
+std::string song_columns(const std::vector<std::string>& columns) {
+    std::string sql = "id, title, ";
     sql += column_or_null(columns, "alternate_title");
     sql += ", lyrics, ";
     sql += column_or_null(columns, "verse_order");
@@ -53,15 +43,15 @@ std::string song_statement(const std::vector<std::string>& columns) {
     sql += column_or_null(columns, "copyright");
     sql += ", ";
     sql += column_or_null(columns, "ccli_number");
-    return sql + " FROM songs ORDER BY id";
+    return sql;
 }
 
-ImportResult<ImportItem> song_item(const db::Statement& stmt, AuthorsById& authors) {
-    auto id = integer_column(stmt, 0);
+ImportResult<ImportItem> song_item(const db::Statement& stmt, AuthorsById& authors, const std::string& library) {
+    auto id = integer_column(stmt, 1);
     if (!id) return std::unexpected(id.error());
     std::optional<std::string> texts[6];  // title, alternate title, lyrics, order, copyright, ccli
     for (int i = 0; i < 6; ++i) {
-        auto value = optional_text_column(stmt, i + 1);
+        auto value = optional_text_column(stmt, i + 2);
         if (!value) return std::unexpected(value.error());
         texts[i] = std::move(*value);
     }
@@ -82,26 +72,35 @@ ImportResult<ImportItem> song_item(const db::Statement& stmt, AuthorsById& autho
     song.verse_order = split_verse_order(texts[3].value_or(""));
     song.blocks = std::move(*blocks);
     song.source = SongSource::OpenLp;
-    song.source_id = std::to_string(*id);
+    song.source_id = library_source_id(*id, library);
     return finish_read_song(std::move(song));
 }
 
 }  // namespace
 
 ImportResult<std::vector<ImportItem>> OpenLpReader::read() {
-    auto conn = song_import_repo::open_foreign(file_);
-    if (!conn) return std::unexpected(database_error(conn.error()));
-    auto authors = read_authors(*conn);
+    auto db = ForeignDatabase::open(file_);
+    if (!db) return std::unexpected(db.error());
+    if (auto ok = db->require_tables({"songs", "authors", "authors_songs"}); !ok) return std::unexpected(ok.error());
+    auto authors = read_authors(*db);
     if (!authors) return std::unexpected(authors.error());
-    auto columns = table_columns(*conn, "songs");
+    auto columns = table_columns(db->connection(), "songs");
     if (!columns) return std::unexpected(columns.error());
+    auto library = library_identity(file_);
     std::vector<ImportItem> items;
-    auto done = each_row(*conn, song_statement(*columns), [&](const db::Statement& stmt) -> ImportResult<void> {
-        auto item = song_item(stmt, *authors);
-        if (!item) return std::unexpected(item.error());
-        items.push_back(std::move(*item));
-        return {};
-    });
+    auto done = db->read_table(
+        "songs", song_columns(*columns),
+        [&](const db::Statement& stmt) -> ImportResult<void> {
+            auto item = song_item(stmt, *authors, library);
+            if (!item) return std::unexpected(item.error());
+            items.push_back(std::move(*item));
+            return {};
+        },
+        [&](std::int64_t rowid) -> ImportResult<void> {
+            auto title = db->text_at("songs", "title", rowid).value_or("");
+            items.push_back(ImportFailure{song_limits::shortened(title), kOversizedValueText});
+            return {};
+        });
     if (!done) return std::unexpected(done.error());
     return items;
 }

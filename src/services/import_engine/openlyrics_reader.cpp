@@ -1,6 +1,7 @@
 #include "services/import_engine/openlyrics_reader.hpp"
 
 #include <algorithm>
+#include <regex>
 
 #include "base/unicode_text.hpp"
 #include "services/import_engine/source_files.hpp"
@@ -210,31 +211,69 @@ std::vector<std::string> split_lyric_lines(std::string_view text) {
     return lines;
 }
 
+std::string verse_order_code(std::string_view code) {
+    return block_kind_letter(verse_kind_from_name(code)) + std::to_string(parse_first_number(code).value_or(1));
+}
+
 std::vector<std::string> split_verse_order(std::string_view text) {
     std::vector<std::string> codes;
-    for (auto piece : text::split_whitespace(text)) codes.push_back(text::lower_each(piece));
+    for (auto piece : text::split_whitespace(text)) codes.push_back(verse_order_code(piece));
     return codes;
 }
 
-std::string clean_openlp_verse_text(std::string_view text) {
+bool is_chord_mark(std::string_view text) {
+    // A root (letter names, German names such as Fis or Es, or Do Re Mi Fa Sol La Si), then
+    // qualities, extensions and alterations, then an optional bass note after a slash.
+    static const std::string note = "(?:[CDFGH](?:is|es)?|[AE](?:is|s)?|B|Do|Re|Mi|Fa|Sol|La|Si)(?:##?|bb?|♯|♭)?";
+    static const std::string quality = "(?:maj|Maj|min|m|M|dim|aug|sus|add|alt|omit|no|°|ø|Δ|\\+|-|[0-9]+|#|b|♯|♭|\\(|\\)|,|/[0-9]+)";
+    static const std::regex chord(note + quality + "*(?:/" + note + ")?");
+    return text == "None" || std::regex_match(text.begin(), text.end(), chord);
+}
+
+namespace {
+
+// The length of the {tag} or {/tag} formatting mark at `at`, 0 when none starts there.
+std::size_t formatting_tag_length(std::string_view text, std::size_t at) {
     auto is_name_char = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     };
-    std::string stripped;
+    auto close = text.find('}', at + 1);
+    if (close == std::string_view::npos) return 0;
+    auto name = text.substr(at + 1, close - at - 1);
+    if (name.starts_with('/')) name.remove_prefix(1);
+    if (name.empty() || name.size() > 12 || !std::all_of(name.begin(), name.end(), is_name_char)) return 0;
+    return close - at + 1;
+}
+
+// The length of the [chord] mark at `at`, 0 when none starts there.
+std::size_t chord_mark_length(std::string_view text, std::size_t at) {
+    auto close = text.find_first_of("]\n", at + 1);
+    if (close == std::string_view::npos || text[close] != ']') return 0;
+    return is_chord_mark(text.substr(at + 1, close - at - 1)) ? close - at + 1 : 0;
+}
+
+// Formatting tags and chord marks removed; a chord standing between two spaces takes one along.
+std::string strip_marks(std::string_view text) {
+    std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{') {
-            auto close = text.find('}', i + 1);
-            if (close != std::string_view::npos) {
-                auto name = text.substr(i + 1, close - i - 1);
-                if (name.starts_with('/')) name.remove_prefix(1);
-                if (!name.empty() && name.size() <= 12 && std::all_of(name.begin(), name.end(), is_name_char)) {
-                    i = close;
-                    continue;
-                }
-            }
+        if (auto tag = text[i] == '{' ? formatting_tag_length(text, i) : 0) {
+            i += tag - 1;
+            continue;
         }
-        stripped += text[i];
+        if (auto chord = text[i] == '[' ? chord_mark_length(text, i) : 0) {
+            i += chord - 1;
+            if (out.ends_with(' ') && i + 1 < text.size() && text[i + 1] == ' ') ++i;
+            continue;
+        }
+        out += text[i];
     }
+    return out;
+}
+
+}  // namespace
+
+std::string clean_openlp_verse_text(std::string_view text) {
+    auto stripped = strip_marks(text);
     std::string out;
     for (std::size_t start = 0; start <= stripped.size();) {
         auto end = stripped.find('\n', start);

@@ -36,8 +36,15 @@ std::optional<std::uint16_t> parse_first_number(std::string_view text);
 BlockKind verse_kind_from_name(std::string_view name);
 // Lines at LF (CR LF first folded), white space runs made one space, trimmed, empty ones dropped.
 std::vector<std::string> split_lyric_lines(std::string_view text);
+// An order code read as a verse name is ("c" is chorus 1, "V2" verse 2), written as the block's
+// code ("c1", "v2").
+std::string verse_order_code(std::string_view code);
 std::vector<std::string> split_verse_order(std::string_view text);
-// Drops {tag} and {/tag} formatting marks and turns a "[---]" line into the slide break.
+// A chord name as OpenLP writes one inside square brackets (G, F#m7/C#, Bb, Solm), or "None"
+// where it could not name one.
+bool is_chord_mark(std::string_view text);
+// Drops {tag} and {/tag} formatting marks and [chord] marks, and turns a "[---]" line into the
+// slide break; other bracketed text stays.
 std::string clean_openlp_verse_text(std::string_view text);
 
 // One song, or one failure, per ".xml" file, in the order given.

@@ -92,6 +92,10 @@ std::string decode_windows_1252(std::string_view bytes) {
     return out;
 }
 
+std::string foreign_text(std::string bytes) {
+    return is_valid_utf8(bytes) ? std::move(bytes) : decode_windows_1252(bytes);
+}
+
 std::string lossy_utf8(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;

@@ -31,6 +31,9 @@ std::string decode_windows_1252(std::string_view bytes);
 void append_windows_1252(std::string& out, unsigned char byte);
 // Invalid sequences become U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// Text from another program's file or database, checked at the door: kept when it is UTF-8,
+// else read as Windows-1252, the encoding those programs wrote. No invalid UTF-8 gets past it.
+std::string foreign_text(std::string bytes);
 
 // The folder's own files whose lower-cased extension is one of `extensions`, in byte order of
 // their paths. Entries that are folders or cannot be inspected are skipped.

@@ -10,7 +10,7 @@ ImportItem read_text_file(const std::filesystem::path& path) {
     auto stem = file_stem_text(path);
     auto bytes = read_song_file(path);
     if (!bytes) return ImportFailure{stem, bytes.error()};
-    auto text = is_valid_utf8(*bytes) ? std::move(*bytes) : decode_windows_1252(*bytes);
+    auto text = foreign_text(std::move(*bytes));
     NewSong song;
     song.title = stem;
     for (auto& section : lyrics::split_paragraph_sections(rtf_to_text(text)))

@@ -8,7 +8,7 @@
 namespace orlenta::import_engine {
 namespace {
 
-std::string as_text(const xmlChar* value) { return value ? reinterpret_cast<const char*>(value) : ""; }
+std::string_view as_text(const xmlChar* value) { return value ? reinterpret_cast<const char*>(value) : ""; }
 
 bool is_text_node(int type) {
     return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
@@ -45,7 +45,7 @@ struct XmlEventReader::Impl {
         // Prefixes are compared as plain text by the readers; an undeclared one is no fault here.
         if (error->domain == XML_FROM_NAMESPACE) return;
         if (error->code == XML_ERR_UNDECLARED_ENTITY || error->code == XML_WAR_UNDECLARED_ENTITY) {
-            impl->first_error = "entidad XML desconocida: &" + as_text(reinterpret_cast<const xmlChar*>(error->str1)) + ";";
+            impl->first_error = "entidad XML desconocida: &" + std::string(as_text(reinterpret_cast<const xmlChar*>(error->str1))) + ";";
             return;
         }
         impl->first_error = "línea " + std::to_string(error->line) + ": " + trim_newline(error->message ? error->message : "");
@@ -53,18 +53,20 @@ struct XmlEventReader::Impl {
 
     std::string error_text() const { return first_error.empty() ? std::string("documento XML mal formado") : first_error; }
 
-    XmlEvent element_event() {
-        XmlEvent event;
+    void read_element(XmlEvent& event) {
         event.kind = xmlTextReaderIsEmptyElement(reader) == 1 ? XmlEvent::Kind::Empty : XmlEvent::Kind::Start;
-        event.name = as_text(xmlTextReaderConstName(reader));
+        event.name.assign(as_text(xmlTextReaderConstName(reader)));
+        std::size_t count = 0;
         if (xmlTextReaderMoveToFirstAttribute(reader) == 1) {
             do {
-                event.attributes.emplace_back(as_text(xmlTextReaderConstName(reader)),
-                                              as_text(xmlTextReaderConstValue(reader)));
+                if (count == event.attributes.size()) event.attributes.emplace_back();
+                auto& [name, value] = event.attributes[count++];
+                name.assign(as_text(xmlTextReaderConstName(reader)));
+                value.assign(as_text(xmlTextReaderConstValue(reader)));
             } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
             xmlTextReaderMoveToElement(reader);
         }
-        return event;
+        event.attributes.resize(count);
     }
 };
 
@@ -73,8 +75,10 @@ XmlEventReader::XmlEventReader(std::string_view document) : impl_(std::make_uniq
     std::call_once(init, [] { xmlInitParser(); });
     if (document.starts_with("\xEF\xBB\xBF")) document.remove_prefix(3);
     // No NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay unexpanded and nothing is fetched.
+    // Every caller hands over UTF-8 (checked, or made so at the door), so a declaration that
+    // names another encoding is ignored rather than followed into mojibake.
     impl_->reader = xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
-                                       XML_PARSE_NONET);
+                                       XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC);
     if (impl_->reader) xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::on_error, impl_.get());
 }
 
@@ -83,14 +87,25 @@ XmlEventReader::~XmlEventReader() {
 }
 
 std::expected<XmlEvent, std::string> XmlEventReader::next() {
+    XmlEvent event;
+    if (auto read = next(event); !read) return std::unexpected(std::move(read).error());
+    return event;
+}
+
+std::expected<void, std::string> XmlEventReader::next(XmlEvent& event) {
     auto& s = *impl_;
     if (!s.reader) return std::unexpected(std::string("no se pudo iniciar el lector XML"));
-    std::string text;
+    event.text.clear();
     bool have_text = false;
+    auto finish_text = [&] {
+        event.kind = XmlEvent::Kind::Text;
+        return std::expected<void, std::string>{};
+    };
     for (;;) {
         if (s.finished) {
-            if (have_text) return XmlEvent{XmlEvent::Kind::Text, {}, std::move(text), {}};
-            return XmlEvent{};
+            if (have_text) return finish_text();
+            event.kind = XmlEvent::Kind::Eof;
+            return {};
         }
         if (!s.positioned) {
             int rc = xmlTextReaderRead(s.reader);
@@ -103,19 +118,25 @@ std::expected<XmlEvent, std::string> XmlEventReader::next() {
         }
         int type = xmlTextReaderNodeType(s.reader);
         if (is_text_node(type)) {
-            text += as_text(xmlTextReaderConstValue(s.reader));
+            event.text += as_text(xmlTextReaderConstValue(s.reader));
             have_text = true;
             s.positioned = false;
             continue;
         }
         if (type == XML_READER_TYPE_ENTITY_REFERENCE)
-            return std::unexpected("entidad XML desconocida: &" + as_text(xmlTextReaderConstName(s.reader)) + ";");
-        if (have_text && (type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT))
-            return XmlEvent{XmlEvent::Kind::Text, {}, std::move(text), {}};
+            return std::unexpected("entidad XML desconocida: &" + std::string(as_text(xmlTextReaderConstName(s.reader))) + ";");
+        if (have_text && (type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT)) return finish_text();
         s.positioned = false;
-        if (type == XML_READER_TYPE_ELEMENT) return s.element_event();
-        if (type == XML_READER_TYPE_END_ELEMENT)
-            return XmlEvent{XmlEvent::Kind::End, as_text(xmlTextReaderConstName(s.reader)), {}, {}};
+        if (type == XML_READER_TYPE_ELEMENT) {
+            s.read_element(event);
+            return {};
+        }
+        if (type == XML_READER_TYPE_END_ELEMENT) {
+            event.kind = XmlEvent::Kind::End;
+            event.name.assign(as_text(xmlTextReaderConstName(s.reader)));
+            event.attributes.clear();
+            return {};
+        }
         // Declaration, comments, processing instructions, document type: passed over.
     }
 }

@@ -26,7 +26,8 @@ struct XmlEvent {
 
 class XmlEventReader {
 public:
-    // The document must stay alive while the reader is used. A leading byte-order mark is skipped.
+    // The document must stay alive while the reader is used and is read as UTF-8, whatever its
+    // declaration says. A leading byte-order mark is skipped.
     explicit XmlEventReader(std::string_view document);
     ~XmlEventReader();
     XmlEventReader(const XmlEventReader&) = delete;
@@ -34,6 +35,8 @@ public:
 
     // The next event, or the reader's error text.
     std::expected<XmlEvent, std::string> next();
+    // The same, written over `event`, whose buffers are reused: for readers of large documents.
+    std::expected<void, std::string> next(XmlEvent& event);
 
 private:
     struct Impl;

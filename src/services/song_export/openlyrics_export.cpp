@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_paths.hpp"
 #include "base/unicode_text.hpp"
 #include "db/song_queries.hpp"
 #include "db/song_repo.hpp"
@@ -16,6 +17,7 @@ namespace orlenta::song_export {
 namespace {
 
 constexpr std::size_t kMaxNameChars = 80;
+constexpr std::string_view kTemporaryName = ".orlenta-export";
 
 bool keeps_char(char32_t c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -106,7 +108,7 @@ std::filesystem::path openlyrics_file_path(const std::filesystem::path& dir, std
 
 std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& dir, std::string_view title,
                                                                  std::string_view text) {
-    std::string temp = (dir / ".orlenta-export-XXXXXX").string();
+    std::string temp = (dir / (std::string(kTemporaryName) + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return std::unexpected(system_error_text(errno));
     bool written = write_all(fd, text);
@@ -141,6 +143,8 @@ AppResult<OpenLyricsExportReport> export_openlyrics_files(AppState& state, std::
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return std::unexpected(AppError::message(ec.message()));
+    // Clears what a killed export left in this folder; a second export into it waits.
+    files::TemporaryClaim claim(std::filesystem::path(dir) / kTemporaryName);
     OpenLyricsExportReport report;
     report.dir = dir;
     const auto total = ids->size();

@@ -76,6 +76,7 @@ AppResult<std::optional<UpdaterHost::Found>> UpdaterHost::check_endpoint(const s
 
 AppResult<Json> UpdaterHost::check(std::chrono::milliseconds timeout) {
     AppError last = failure("no hay ninguna dirección de actualización configurada");
+    if (config_.endpoints.empty()) log::error(kLogTarget, last.detail);
     for (const auto& endpoint : config_.endpoints) {
         auto release = check_endpoint(endpoint, timeout);
         if (!release) {

@@ -32,6 +32,7 @@ public:
     ~UpdaterHost();
 
     // Null when there is no update; otherwise {rid, currentVersion, version, date, body, rawJson}.
+    // Every failure is logged here, once per endpoint.
     AppResult<Json> check(std::chrono::milliseconds timeout);
     // Downloads the update's package and verifies its signature; answers the package's id.
     // Sends {"event":"Started"|"Progress"|"Finished", "data"} messages through `send`.

@@ -4,6 +4,7 @@
 
 #include "commands/registry.hpp"
 #include "db/database.hpp"
+#include "db/sqlite.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta {
@@ -86,6 +87,56 @@ TEST_F(ImportCommands, DatabaseLibrariesImportedTwice) {
         auto second = call("import_library", path_args(c.path));
         EXPECT_EQ(second.text, c.second);
     }
+}
+
+// Another program's databases written in Latin-1: a Bible and a song library. Their texts come in
+// as Windows-1252, nothing fails inside the library lock, and the library stays writable; the
+// song's OpenLyrics export is read back by our own import.
+TEST_F(ImportCommands, Latin1DatabasesImportAndTheLibraryStaysWritable) {
+    auto database = [&](const std::string& name, const std::string& sql) {
+        auto path = dir.path() / name;
+        auto conn = db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+        EXPECT_TRUE(conn.exec(sql).has_value()) << name;
+        return path;
+    };
+    // "Coraz\xF3n" and "Se\xF1or, tu amor" in Latin-1.
+    auto bible = database("biblia.sqlite",
+        "CREATE TABLE metadata (key TEXT, value TEXT); INSERT INTO metadata VALUES ('name', 'Latina');"
+        "CREATE TABLE book (id INTEGER PRIMARY KEY, book_reference_id INTEGER, name TEXT); INSERT INTO book VALUES (1, 43, 'Juan');"
+        "CREATE TABLE verse (book_id INTEGER, chapter INTEGER, verse INTEGER, text TEXT);"
+        "INSERT INTO verse VALUES (1, 3, 16, 'Porque de tal manera'), (1, 3, 17, CAST(X'436F72617AF36E' AS TEXT));");
+    Json bible_args = {{"path", bible.string()},
+                       {"meta", {{"code", "LAT"}, {"name", "Latina"}, {"language", "es"}, {"copyright", nullptr}}},
+                       {"onProgress", {{"__channel", 1}}}};
+    auto installed = call("import_bible", bible_args.dump());
+    ASSERT_TRUE(installed.ok) << installed.text;
+    auto verses = call("get_bible_verses", R"({"translation":"LAT","book":43,"segments":[{"chapter":3,"verse":17,"endChapter":3,"endVerse":17}]})");
+    ASSERT_TRUE(verses.ok) << verses.text;
+    EXPECT_NE(verses.text.find("Corazón"), std::string::npos) << verses.text;
+
+    auto songs = database("songs.sqlite",
+        "CREATE TABLE authors (id INTEGER PRIMARY KEY, display_name TEXT);"
+        "CREATE TABLE authors_songs (author_id INTEGER, song_id INTEGER);"
+        "CREATE TABLE songs (id INTEGER PRIMARY KEY, title TEXT, lyrics TEXT);"
+        "INSERT INTO songs VALUES (1, CAST(X'436F72617AF36E' AS TEXT), CAST("
+        "X'3C736F6E673E3C6C79726963733E3C766572736520747970653D2276223E5365F16F722C20747520616D6F723C2F76657273653E3C2F6C79726963733E3C2F736F6E673E'"
+        " AS TEXT));");
+    auto imported = call("import_library", path_args(songs));
+    ASSERT_TRUE(imported.ok) << imported.text;
+    EXPECT_EQ(imported.text, R"({"source":"open_lp","total":1,"imported":1,"duplicates":0,"failures":[]})");
+    auto song = call("get_song", R"({"id":1})");
+    ASSERT_TRUE(song.ok) << song.text;
+    EXPECT_NE(song.text.find(R"("title":"Corazón")"), std::string::npos) << song.text;
+    EXPECT_NE(song.text.find("Señor, tu amor"), std::string::npos) << song.text;
+
+    auto saved = call("save_song", R"({"id":null,"input":{"title":"Nueva","authors":[],"tags":[],"lyrics":"Letra","verseOrder":[]}})");
+    EXPECT_TRUE(saved.ok) << saved.text;
+
+    auto out = dir.path() / "exportadas";
+    auto exported = call("export_songs_openlyrics", R"({"ids":[1],"dir":)" + Json(out.string()).dump() + R"(,"onProgress":{"__channel":1}})");
+    ASSERT_TRUE(exported.ok) << exported.text;
+    auto again = call("import_library", path_args(out));
+    EXPECT_EQ(again.text, R"({"source":"open_lyrics","total":1,"imported":1,"duplicates":0,"failures":[]})");
 }
 
 }  // namespace

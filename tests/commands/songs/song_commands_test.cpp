@@ -46,6 +46,12 @@ protected:
 
 TEST_F(SongCommands, SaveValidatesBeforeWriting) {
     open_main();
+    auto song = [](const std::string& title, const std::string& lyrics, const std::string& notes = "") {
+        return R"({"title":")" + title + R"(","authors":[],"tags":[],"lyrics":")" + lyrics + R"(","verseOrder":[],"notes":")" +
+               notes + R"("})";
+    };
+    std::string sections;
+    for (int i = 1; i <= 501; ++i) sections += "[Estrofa " + std::to_string(i) + "]\\na\\n";
     struct Case {
         std::string input;
         const char* error;  // nullptr: saved
@@ -60,6 +66,13 @@ TEST_F(SongCommands, SaveValidatesBeforeWriting) {
         {input(R"("bpm":20)"), nullptr},
         {input(R"("bpm":400)"), nullptr},
         {input(R"("bpm":null)"), nullptr},
+        // What one song may hold.
+        {song("T", std::string(50000, 'a')), nullptr},
+        {song("T", std::string(50001, 'a')), "La letra admite hasta 50000 caracteres"},
+        {song("T", std::string(30000, 'a') + "\\n\\n" + std::string(30000, 'b')), "La letra admite hasta 50000 caracteres"},
+        {song("T", sections), "La letra admite hasta 500 secciones"},
+        {song(std::string(1001, 't'), "a"), "El campo «Título» admite hasta 1000 caracteres"},
+        {song("T", "a", std::string(20001, 'n')), "El campo «Notas» admite hasta 20000 caracteres"},
     };
     int saved = 0;
     for (const auto& c : cases) {

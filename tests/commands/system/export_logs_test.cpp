@@ -141,8 +141,8 @@ TEST_F(ExportLogs, NeverWritesIntoTheProgramsOwnFolders) {
     fs::create_directories(dir.path() / "fuera");
     fs::create_directory_symlink(data, dir.path() / "fuera" / "enlace");
 
-    const std::string in_data = "No se pueden guardar los registros dentro de la carpeta de datos de Orlenta: ";
-    const std::string in_logs = "No se pueden guardar los registros dentro de la carpeta de registros: ";
+    const std::string in_data = "No se puede escribir dentro de la carpeta de datos de Orlenta: ";
+    const std::string in_logs = "No se puede escribir dentro de la carpeta de registros de Orlenta: ";
     struct Case {
         fs::path chosen;
         std::string error;

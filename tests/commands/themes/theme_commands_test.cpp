@@ -155,10 +155,20 @@ TEST_F(ThemeCommands, DeleteIsAllOrNothing) {
     EXPECT_EQ(rows("SELECT default_theme FROM services"), std::vector<std::string>{uuid});
 }
 
-TEST_F(ThemeCommands, UnreadableRowIsSkippedByTheListAndCanBeDeleted) {
+TEST_F(ThemeCommands, UnreadableRowIsListedFlaggedAndCanBeDeleted) {
     auto id = create("Roto");
+    auto uuid = rows("SELECT uuid FROM themes WHERE id = " + std::to_string(id))[0];
+    ok("set_default_theme", R"({"uuid":")" + uuid + R"("})");
     exec("UPDATE themes SET data = '{\"dim\":0}' WHERE id = " + std::to_string(id));
-    EXPECT_EQ(names(ok("list_themes", "{}")), (std::vector<std::string>{"Alto contraste", "Clásico oscuro", "Luz"}));
+    auto list = ok("list_themes", "{}");
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Alto contraste", "Clásico oscuro", "Luz", "Roto"}));
+    // Still the default, so the screen marks it; only its document is missing.
+    EXPECT_EQ(list["defaultUuid"], uuid);
+    const auto& broken = list["themes"][3];
+    EXPECT_EQ(broken["id"], id);
+    EXPECT_TRUE(broken["theme"].is_null());
+    EXPECT_TRUE(broken["unreadable"].get<std::string>().starts_with("tema ilegible: missing field `background`"));
+    EXPECT_FALSE(list["themes"][0].contains("unreadable"));
     auto sid = std::to_string(id);
     EXPECT_TRUE(refused("duplicate_theme", R"({"id":)" + sid + R"(,"name":"x"})")
                     .starts_with("tema ilegible: missing field `background` at line 1 column "));

@@ -2,6 +2,7 @@
 
 #include "db/sqlite.hpp"
 #include "services/import_engine/easyworship_reader.hpp"
+#include "services/import_engine/foreign_database.hpp"
 #include "services/import_engine/library_formats.hpp"
 #include "support/fake_app.hpp"
 #include "expected_songs.hpp"
@@ -28,7 +29,7 @@ TEST(EasyWorshipReader, ReadsTheSampleLibrary) {
     const auto& danish = std::get<NewSong>((*items)[2]);
     EXPECT_EQ(danish.ccli, "Den Danske");
     EXPECT_EQ(danish.copyright, "Public Domain");
-    EXPECT_EQ(danish.source_id, "3");
+    EXPECT_EQ(source_id_row(*danish.source_id), "3");
 }
 
 // A library made by hand, one table per file; `song_columns` lists the song table's columns.
@@ -74,7 +75,7 @@ TEST_F(EasyWorshipFixture, RowsBecomeSongsOrFailures) {
     const auto& first = std::get<NewSong>((*items)[0]);
     EXPECT_EQ(first.ccli, std::nullopt);
     EXPECT_EQ(first.copyright, std::nullopt);
-    EXPECT_EQ(first.source_id, "1");
+    EXPECT_EQ(first.source_id, library_source_id(1, library_identity(dir.path() / "Songs.db")));
     EXPECT_EQ(std::get<NewSong>((*items)[1]).ccli, "123");
 }
 
@@ -83,7 +84,7 @@ TEST_F(EasyWorshipFixture, OlderSongTableWithoutOptionalColumns) {
     auto items = read();
     ASSERT_TRUE(items.has_value()) << items.error().detail;
     testing::expect_songs(*items, {{"Solo", {}, {{"v1", "Letra", 1}}, {}}});
-    EXPECT_EQ(std::get<NewSong>((*items)[0]).source_id, "7");
+    EXPECT_EQ(std::get<NewSong>((*items)[0]).source_id, library_source_id(7, library_identity(dir.path() / "Songs.db")));
 }
 
 TEST_F(EasyWorshipFixture, BrokenDatabasesStopTheRead) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "db/database.hpp"
 #include "db/song_queries.hpp"
+#include "db/sqlite.hpp"
 #include "services/import_engine/import_run.hpp"
 #include "support/fake_app.hpp"
 #include "expected_songs.hpp"
@@ -108,6 +110,65 @@ TEST_F(ImportRun, ARerunReportsEverySongAsDuplicate) {
     EXPECT_EQ(scalar("SELECT count(*) FROM songs_fts WHERE songs_fts MATCH 'wretch'"), 1);
 }
 
+// An OpenLP song database whose song ids are 1, 2 … in the order of the lyrics given.
+std::filesystem::path make_openlp(const std::filesystem::path& path, const std::vector<std::string>& lyrics) {
+    std::filesystem::create_directories(path.parent_path());
+    auto conn = db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).value();
+    conn.exec("CREATE TABLE authors (id INTEGER PRIMARY KEY, display_name);"
+              "CREATE TABLE authors_songs (author_id, song_id);"
+              "CREATE TABLE songs (id INTEGER PRIMARY KEY, title, lyrics);").value();
+    for (const auto& text : lyrics) {
+        auto stmt = conn.prepare("INSERT INTO songs (title, lyrics) VALUES (?1, ?2)").value();
+        stmt.bind(1, text).bind(2, "<song><lyrics><verse label=\"1\">" + text + "</verse></lyrics></song>");
+        stmt.run().value();
+    }
+    return path;
+}
+
+TEST_F(ImportRun, SongsOfAnotherLibraryAreNotDuplicates) {
+    auto first = make_openlp(dir.path() / "a" / "songs.sqlite", {"Primera de A", "Segunda de A"});
+    auto second = make_openlp(dir.path() / "b" / "songs.sqlite", {"Primera de B", "Segunda de B", "Tercera de B"});
+    auto run = [&](const std::filesystem::path& path) {
+        auto report = run_song_import(app.state(), path).value();
+        return std::pair{report.imported, report.duplicates};
+    };
+    EXPECT_EQ(run(first), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
+    EXPECT_EQ(run(second), (std::pair<std::uint64_t, std::uint64_t>{3, 0}));
+    EXPECT_EQ(run(second), (std::pair<std::uint64_t, std::uint64_t>{0, 3}));
+    // The same library copied elsewhere: the same rows with the same lyrics.
+    std::filesystem::copy_file(first, dir.path() / "copia.sqlite");
+    EXPECT_EQ(run(dir.path() / "copia.sqlite"), (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 5);
+}
+
+TEST_F(ImportRun, SongsStoredUnderTheOlderRowIdKeyAreFoundByTheirLyrics) {
+    // Imported before source ids named the library: song 1 with the same lyrics is that song, song
+    // 2 with other lyrics is another library's.
+    std::vector<ImportItem> older = {make_song("Uno", "1"), make_song("Dos", "2")};
+    for (auto& item : older) std::get<NewSong>(item).source = SongSource::OpenLp;
+    std::get<NewSong>(older[0]).blocks = {{BlockKind::Verse, 1, {"Primera"}}};
+    store_items(app.state(), SongSource::OpenLp, "antes", std::move(older)).value();
+    auto library = make_openlp(dir.path() / "songs.sqlite", {"Primera", "Segunda"});
+    auto report = run_song_import(app.state(), library).value();
+    EXPECT_EQ(report.imported, 1u);
+    EXPECT_EQ(report.duplicates, 1u);
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs"), 3);
+}
+
+TEST_F(ImportRun, ASongPastTheSizeLimitIsAFailureOfItsOwn) {
+    // A generated OpenLyrics song of thousands of verses, far under the file size cap.
+    std::string xml = "<song><properties><titles><title>Monstruo</title></titles></properties><lyrics>";
+    for (int i = 1; i <= 3000; ++i)
+        xml += "<verse name=\"v" + std::to_string(i) + "\"><lines>linea " + std::to_string(i) + " de la canción</lines></verse>";
+    xml += "</lyrics></song>";
+    std::filesystem::create_directories(dir.path() / "lib");
+    std::ofstream(dir.path() / "lib" / "monstruo.xml") << xml;
+    std::ofstream(dir.path() / "lib" / "breve.xml") << "<song><lyrics><verse name=\"v1\"><lines>Breve</lines></verse></lyrics></song>";
+    auto report = run_song_import(app.state(), dir.path() / "lib").value();
+    EXPECT_EQ(report.imported, 1u);
+    EXPECT_EQ(report.failures, (std::vector<ImportFailure>{{"Monstruo", "La letra admite hasta 500 secciones"}}));
+}
+
 TEST_F(ImportRun, NoLibraryOrAPoisonedLockEndsTheRun) {
     std::vector<ImportItem> items = {make_song("Uno")};
     testing::FakeApp empty{dir.path()};
@@ -143,6 +204,15 @@ TEST(FinishReadSong, SettlesTitleBlocksAndOrder) {
     empty_blocks.title = "T";
     empty_blocks.blocks = {{BlockKind::Verse, 1, {}}};
     EXPECT_EQ(std::get<ImportFailure>(finish_read_song(empty_blocks)), (ImportFailure{"T", "la canción no contiene letra"}));
+
+    // Past what one song may hold: a failure named by the start of its title.
+    NewSong wordy;
+    wordy.title = std::string(5000, 't');
+    wordy.blocks = {{BlockKind::Verse, 1, {std::string(50001, 'a')}}};
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(wordy)),
+              (ImportFailure{std::string(120, 't') + "…", "La letra admite hasta 50000 caracteres"}));
+    wordy.blocks = {{BlockKind::Verse, 1, {"a"}}};
+    EXPECT_EQ(std::get<ImportFailure>(finish_read_song(wordy)).reason, "El campo «Título» admite hasta 1000 caracteres");
 }
 
 }  // namespace

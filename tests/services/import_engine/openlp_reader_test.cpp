@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/sqlite.hpp"
+#include "services/import_engine/foreign_database.hpp"
 #include "services/import_engine/library_formats.hpp"
 #include "services/import_engine/openlp_reader.hpp"
 #include "support/fake_app.hpp"
@@ -34,7 +35,7 @@ TEST(OpenLpReader, ReadsTheSampleDatabases) {
     auto items = read_sample("songs-2.4.6.sqlite");
     testing::expect_songs(items, {{"Amazing Grace", {"John Newton"}, blocks, six}});
     EXPECT_EQ(std::get<NewSong>(items[0]).copyright, "Public Domain");
-    EXPECT_EQ(std::get<NewSong>(items[0]).source_id, "7");
+    EXPECT_EQ(source_id_row(*std::get<NewSong>(items[0]).source_id), "7");
 }
 
 constexpr const char* kSchema =
@@ -72,7 +73,7 @@ TEST_F(OpenLpFixture, AuthorsVerseOrderAndFailures) {
     exec("INSERT INTO authors_songs VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 2), (5, 99)");
     exec("INSERT INTO songs VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)",
          {"Gloria", " ", lyrics(verse("v", 1, "Uno\nDos") + verse("c", 1, "{b}Coro{/b}") + verse("v", 2, "Tres")),
-          "V1 C1 V2 C1 B1", "  ", "123"});
+          "V1 C V2 C1 B1", "  ", "123"});
     exec("INSERT INTO songs VALUES (2, NULL, 'Otro', ?1, NULL, 'PD', NULL)", {lyrics(verse("v", 1, "Primera"))});
     exec("INSERT INTO songs VALUES (3, 'Rota', NULL, ?1, NULL, NULL, NULL)", {"<song><lyrics></song>"});
     exec("INSERT INTO songs VALUES (4, 'Vacía', NULL, NULL, NULL, NULL, NULL)");
@@ -91,7 +92,7 @@ TEST_F(OpenLpFixture, AuthorsVerseOrderAndFailures) {
     EXPECT_EQ(first.copyright, std::nullopt);
     EXPECT_EQ(first.ccli, "123");
     EXPECT_EQ(first.source, SongSource::OpenLp);
-    EXPECT_EQ(first.source_id, "1");
+    EXPECT_EQ(first.source_id, library_source_id(1, library_identity(file())));
     EXPECT_EQ(std::get<NewSong>((*items)[1]).alt_title, "Otro");
     const auto* broken = std::get_if<ImportFailure>(&(*items)[2]);
     ASSERT_NE(broken, nullptr);

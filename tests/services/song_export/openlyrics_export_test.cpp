@@ -6,6 +6,7 @@
 
 #include "db/database.hpp"
 #include "db/song_repo.hpp"
+#include "services/import_engine/import_run.hpp"
 #include "services/import_engine/library_formats.hpp"
 #include "services/song_export/openlyrics_export.hpp"
 #include "support/fake_app.hpp"
@@ -70,7 +71,7 @@ NewSong sample_song(int i) {
 
 std::string describe(const NewSong& song) {
     std::ostringstream out;
-    out << song.title << "|";
+    out << song.title << "|" << song.alt_title.value_or("") << "|";
     for (const auto& a : song.authors) out << a << ";";
     out << "|";
     for (const auto& c : song.verse_order) out << c << " ";
@@ -119,6 +120,46 @@ TEST(OpenLyricsExport, WholeLibraryReimportsToTheSameSongs) {
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
+}
+
+// Every song of the shared sample libraries, imported, exported and imported again from the
+// export, keeps its titles, authors, blocks and verse order.
+TEST(OpenLyricsExport, SampleLibrariesSurviveExportAndReimport) {
+    auto base = std::filesystem::path(ORLENTA_TESTDATA_DIR);
+    if (!std::filesystem::exists(base / "openlyrics")) GTEST_SKIP() << "sample files absent";
+    for (const auto* library : {"openlyrics/songs", "openlyrics/examples", "peer-samples/songs/openlyrics",
+                                "peer-samples/songs/openlp/songs-2.4.6.sqlite", "peer-samples/songs/easyworship/ew6"}) {
+        SCOPED_TRACE(library);
+        testing::TempDir dir;
+        AppState state;
+        **state.db.lock() = db::open_database(dir.path() / "orlenta.db").value();
+        auto reader = import_engine::open_library(base / library);
+        ASSERT_TRUE(reader.has_value()) << reader.error().detail;
+        auto items = (*reader)->read();
+        ASSERT_TRUE(items.has_value()) << items.error().detail;
+        std::vector<std::string> expected;
+        for (const auto& item : *items)
+            if (const auto* song = std::get_if<NewSong>(&item)) expected.push_back(describe(*song));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_TRUE(import_engine::store_items(state, (*reader)->source(), base / library, std::move(*items)).has_value());
+
+        auto out = dir.path() / "export";
+        auto report = export_openlyrics_files(state, std::nullopt, out.string());
+        ASSERT_TRUE(report.has_value()) << report.error().detail;
+        EXPECT_TRUE(report->failed.empty());
+        auto again = import_engine::open_library(out);
+        ASSERT_TRUE(again.has_value()) << again.error().detail;
+        auto reread = (*again)->read();
+        ASSERT_TRUE(reread.has_value());
+        std::vector<std::string> got;
+        for (const auto& item : *reread) {
+            ASSERT_TRUE(std::holds_alternative<NewSong>(item)) << std::get<import_engine::ImportFailure>(item).reason;
+            got.push_back(describe(std::get<NewSong>(item)));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(OpenLyricsExport, ChosenSongsInTheirOrderWithFailuresListed) {

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { BibleDetection } from "../../console/bibleImportApi";
-import { BibleImportSection } from "./BibleImportSection";
+import { dialogFailureText } from "../../console/nativeDialogs";
+import { toastStore } from "../../console/toastStore";
+import { BibleImportSection, reloadFailedText } from "./BibleImportSection";
 
 const ipc = vi.hoisted(() => ({ invokeCommand: vi.fn() }));
 vi.mock("../../windows/ipc", async (original) => ({
@@ -128,5 +130,25 @@ describe("BibleImportSection", () => {
     expect(screen.getByRole("alert")).toHaveTextContent("database is locked");
     expect(screen.getByRole("button", { name: "Elegir archivo…" })).toBeInTheDocument();
     expect(onImported).not.toHaveBeenCalled();
+  });
+
+  it("shows a finished import as done when only the reload of the translations fails", async () => {
+    const onImported = vi.fn(async () => Promise.reject("la base de datos aún no está lista"));
+    render(<BibleImportSection installed={[]} onClose={vi.fn()} onImported={onImported} />);
+    await choose("/biblias/rv.sqlite");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Importar" })));
+    await act(async () => finishImport!());
+    expect(screen.getByRole("status")).toHaveTextContent("RV60: 2,500 versículos en 66 libros.");
+    expect(screen.getByRole("alert")).toHaveTextContent(reloadFailedText("la base de datos aún no está lista"));
+    expect(screen.queryByRole("button", { name: "Elegir archivo…" })).toBeNull();
+  });
+
+  it("says so when the file dialog cannot open, instead of doing nothing", async () => {
+    toastStore.setState({ toasts: [] });
+    mount();
+    dialogs.openDialog.mockRejectedValueOnce("operación del shell no disponible: open");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Elegir archivo…" })));
+    expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([dialogFailureText("operación del shell no disponible: open")]);
+    expect(screen.getByRole("button", { name: "Elegir archivo…" })).toBeInTheDocument();
   });
 });

@@ -5,7 +5,7 @@ import { bibleApi } from "../../console/bibleApi";
 import type { BibleImportReport } from "../../console/bibleImportApi";
 import { primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog } from "../../windows/shellOps";
+import { choosePath } from "../../console/nativeDialogs";
 import { BibleImportReview, type ReviewPhase } from "./BibleImportReview";
 import { BIBLE_FILE_EXTENSIONS, formatCount } from "./bibleImportText";
 
@@ -25,18 +25,15 @@ export interface BibleImportSectionProps {
   onImported: (code: string) => Promise<void> | void;
 }
 
+export const reloadFailedText = (reason: string) => `La traducción se importó, pero no se pudo actualizar la lista de traducciones: ${reason}`;
+
 export function BibleImportSection({ installed, onClose, onImported }: BibleImportSectionProps) {
   const [phase, setPhase] = useState<Phase>({ step: "idle" });
   const [error, setError] = useState<string | null>(null);
 
   async function chooseFile() {
     setError(null);
-    const chosen = await openDialog({
-      title: "Archivo de Biblia",
-      multiple: false,
-      filters: [{ name: "Biblias", extensions: BIBLE_FILE_EXTENSIONS }],
-    });
-    const path = Array.isArray(chosen) ? chosen[0] : chosen;
+    const path = await choosePath("bibles.import", { title: "Archivo de Biblia", filters: [{ name: "Biblias", extensions: BIBLE_FILE_EXTENSIONS }] });
     if (!path) return;
     try {
       const preview = await bibleApi.detectImport(path);
@@ -48,16 +45,21 @@ export function BibleImportSection({ installed, onClose, onImported }: BibleImpo
 
   async function runImport(review: ReviewPhase) {
     setPhase({ step: "running", done: 0, total: 0 });
+    let report: BibleImportReport;
     try {
-      const report = await bibleApi.importBible(review.path, review.meta, ({ done, total }) =>
-        setPhase({ step: "running", done, total }),
-      );
-      await onImported(report.code);
-      setPhase({ step: "done", report });
+      report = await bibleApi.importBible(review.path, review.meta, ({ done, total }) => setPhase({ step: "running", done, total }));
     } catch (e) {
       setError(errorMessage(e));
       setPhase({ step: "idle" });
+      return;
     }
+    // The translation is installed by now: a failed reload of the list is not a failed import.
+    try {
+      await onImported(report.code);
+    } catch (e) {
+      setError(reloadFailedText(errorMessage(e)));
+    }
+    setPhase({ step: "done", report });
   }
 
   return (

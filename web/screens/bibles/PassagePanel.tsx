@@ -5,7 +5,7 @@ import { bibleStore, type BibleSelection } from "../../console/bibleStore";
 import type { Slide } from "../../console/itemResolver";
 import type { SliceMode } from "../../console/serviceItems";
 import { serviceStore } from "../../console/serviceStore";
-import { useAddQueue } from "../../console/useAddQueue";
+import { isRepeatClick, useAddQueue } from "../../console/useAddQueue";
 import { primaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
 import { SlidePreviewStrip } from "../live/SlidePreviewStrip";
@@ -171,7 +171,7 @@ export function PassagePanel() {
             {status}
           </p>
         </div>
-        <button type="button" className={primaryButtonClass} disabled={!passage || adding} onClick={add}>
+        <button type="button" className={primaryButtonClass} disabled={!passage || adding} onClick={(event) => isRepeatClick(event) || add()}>
           Agregar al servicio
         </button>
       </header>

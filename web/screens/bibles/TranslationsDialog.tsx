@@ -6,7 +6,7 @@ import { ModalFrame } from "../../console/ModalFrame";
 import { serviceStore } from "../../console/serviceStore";
 import { dangerButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { BibleImportSection } from "./BibleImportSection";
 
 const formatLabels: Record<string, string> = {
@@ -47,12 +47,12 @@ export function TranslationsDialog({ onClose }: { onClose(): void }) {
   };
 
   const remove = async (row: BibleTranslationInfo) => {
-    const confirmed = await askDialog(removalQuestion(row, itemsUsing(row.code)), {
+    const confirmed = await confirmDialog(removalQuestion(row, itemsUsing(row.code)), {
       title: "Quitar traducción",
       kind: "warning",
       okLabel: "Quitar",
       cancelLabel: "Cancelar",
-    }).catch(() => false);
+    });
     if (!confirmed) return;
     try {
       await bibleApi.deleteTranslation(row.code);

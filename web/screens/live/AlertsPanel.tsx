@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { alertSummary, alertsApi, fillAlertNumber, type AlertHistoryEntry, type AlertMode, type AlertPosition, type AlertTemplate } from "../../console/alertsApi";
 import { liveStore } from "../../console/liveStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
+import { useAddQueue } from "../../console/useAddQueue";
 import { errorMessage } from "../../windows/ipc";
 import { PanelSelect } from "./PanelSelect";
 
@@ -74,6 +75,7 @@ export function AlertsPanel() {
     await reload();
   };
   const show = () => sendable && void send(filled, position, mode, duration);
+  const queue = useAddQueue();
   const saveTemplate = async () => {
     try {
       await alertsApi.addAlertTemplate(message);
@@ -137,7 +139,7 @@ export function AlertsPanel() {
             Ocultar
           </button>
         </div>
-        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={message.trim() === ""} onClick={() => void saveTemplate()}>
+        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={message.trim() === "" || queue.pending("template")} onClick={queue.press("template", saveTemplate)}>
           + Guardar el mensaje como plantilla
         </button>
         {error && (

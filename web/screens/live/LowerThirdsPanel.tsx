@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { alertsApi, type LowerThirdPreset } from "../../console/alertsApi";
 import { liveStore } from "../../console/liveStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
+import { useAddQueue } from "../../console/useAddQueue";
 import type { LowerThirdOverlay } from "../../renderer/frame";
 import { errorMessage } from "../../windows/ipc";
 import { sameList } from "./AlertsPanel";
@@ -41,6 +42,7 @@ export function LowerThirdsPanel() {
 
   const named = name.trim() !== "";
   const show = () => liveStore.getState().setLowerThird({ name, role: orNull(role), title: orNull(title), style, durationSec: duration });
+  const queue = useAddQueue();
   const savePerson = async () => {
     try {
       await alertsApi.addLowerThird({ label: null, name, role: orNull(role), messageTitle: orNull(title) });
@@ -103,7 +105,7 @@ export function LowerThirdsPanel() {
             Ocultar
           </button>
         </div>
-        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={!named} onClick={() => void savePerson()}>
+        <button type="button" className="text-[11px] text-orl-gold hover:underline disabled:opacity-30 disabled:no-underline" disabled={!named || queue.pending("person")} onClick={queue.press("person", savePerson)}>
           + Guardar a esta persona
         </button>
         {error && (

@@ -3,7 +3,7 @@ import { liveStore } from "../../console/liveStore";
 import { fileUrl, mediaApi, type MediaFolder, type MediaRecord, type MediaUsage } from "../../console/mediaApi";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { deleteQuestion, formDiffers, formFromRecord, readableSize, tagList, usageList, usageNamesAnything, type DetailForm } from "./mediaText";
 
 export interface MediaNotice {
@@ -72,7 +72,7 @@ export function MediaDetailPanel({ row, folders, onChanged, onDeleted, onNotice 
   const useAsBackground = () => liveStore.getState().setBackground({ kind: row.kind, src: fileUrl(row), fit: "cover" });
   const remove = async () => {
     try {
-      const sure = await askDialog(deleteQuestion(row, usage), { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });
+      const sure = await confirmDialog(deleteQuestion(row, usage), { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });
       if (!sure) return;
       await mediaApi.remove(row.id);
       onDeleted();

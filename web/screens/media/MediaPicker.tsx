@@ -3,7 +3,7 @@ import { IMAGE_EXTENSIONS, VIDEO_EXTENSIONS, mediaApi, mediaRowsStore, thumbnail
 import { ModalFrame } from "../../console/ModalFrame";
 import { inputClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog } from "../../windows/shellOps";
+import { choosePaths } from "../../console/nativeDialogs";
 import { pickerImportStatus } from "./mediaText";
 
 interface Props {
@@ -44,10 +44,9 @@ export function MediaPicker({ onPick, onClose, kind, title = "Agregar imagen o v
   }, [text, kind, listings]);
 
   const importFiles = async () => {
+    const paths = await choosePaths("media.import", { multiple: true, filters: [{ name: "Medios", extensions: extensionsFor(kind) }] });
+    if (paths.length === 0) return;
     try {
-      const chosen = await openDialog({ multiple: true, filters: [{ name: "Medios", extensions: extensionsFor(kind) }] });
-      if (!chosen || (Array.isArray(chosen) && chosen.length === 0)) return;
-      const paths = Array.isArray(chosen) ? chosen : [chosen];
       const report = await mediaApi.import(paths, null, () => {});
       setStatus(pickerImportStatus(report));
       await mediaRowsStore.getState().refresh();

@@ -14,7 +14,7 @@ import {
 } from "../../console/mediaApi";
 import { inputClass, primaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { askDialog, openDialog } from "../../windows/shellOps";
+import { choosePaths, confirmDialog } from "../../console/nativeDialogs";
 import { MediaDetailPanel, type MediaNotice } from "./MediaDetailPanel";
 import { importNotice } from "./mediaText";
 
@@ -94,14 +94,13 @@ export function MediaScreen() {
   const showError = (error: unknown) => setNotice({ tone: "error", text: errorMessage(error) });
 
   const importFiles = async () => {
+    const paths = await choosePaths("media.import", {
+      multiple: true,
+      title: "Importar imágenes y videos",
+      filters: [{ name: "Imágenes y video", extensions: [...IMAGE_EXTENSIONS, ...VIDEO_EXTENSIONS] }],
+    });
+    if (paths.length === 0) return;
     try {
-      const chosen = await openDialog({
-        multiple: true,
-        title: "Importar imágenes y videos",
-        filters: [{ name: "Imágenes y video", extensions: [...IMAGE_EXTENSIONS, ...VIDEO_EXTENSIONS] }],
-      });
-      if (!chosen || (Array.isArray(chosen) && chosen.length === 0)) return;
-      const paths = Array.isArray(chosen) ? chosen : [chosen];
       setProgress({ done: 0, total: paths.length });
       const report = await mediaApi.import(paths, scope.kind === "folder" ? scope.id : null, setProgress);
       setNotice(importNotice(report));
@@ -146,7 +145,7 @@ export function MediaScreen() {
   const deleteFolder = async (folder: MediaFolder) => {
     try {
       const question = `¿Eliminar la carpeta «${folder.name}»? Sus ${folder.count} medios no se borran: quedan sin carpeta.`;
-      if (!(await askDialog(question, { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" }))) return;
+      if (!(await confirmDialog(question, { kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" }))) return;
       await mediaApi.deleteFolder(folder.id);
       if (scope.kind === "folder" && scope.id === folder.id) {
         const all: Scope = { kind: "all" };

@@ -6,7 +6,7 @@ import { ModalFrame } from "../../console/ModalFrame";
 import type { AnnouncementLayout, CountdownTarget, ItemOverrides, ItemPayload, ItemRecord } from "../../console/serviceItems";
 import type { ItemChange } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
-import { themeStore } from "../../console/themeStore";
+import { pickableThemes, themeStore } from "../../console/themeStore";
 import { MediaPicker } from "../media/MediaPicker";
 import { itemKindLabels } from "./itemRows";
 import { slidesToText, textToSlides } from "./textSlides";
@@ -238,7 +238,7 @@ function ThemeSelect({ value, onChange }: { value: string; onChange(value: strin
     <Field label="Tema de este elemento">
       <select className={inputClass} value={value} onChange={(e) => onChange(e.target.value)}>
         <option value="">El del servicio</option>
-        {rows.map((row) => (
+        {pickableThemes(rows, value).map((row) => (
           <option key={row.uuid} value={row.uuid}>
             {row.name}
           </option>

@@ -6,7 +6,8 @@ import type { ServiceInput } from "../../console/serviceApi";
 import type { ItemPayload } from "../../console/serviceItems";
 import { saveStatusText, serviceStore, type ServiceDraft } from "../../console/serviceStore";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
-import { themeStore } from "../../console/themeStore";
+import { pickableThemes, themeStore } from "../../console/themeStore";
+import { useAddQueue } from "../../console/useAddQueue";
 import { errorMessage } from "../../windows/ipc";
 import { MediaPicker } from "../media/MediaPicker";
 import { AddPassageDialog } from "./AddPassageDialog";
@@ -102,7 +103,7 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
           onChange={(event) => updateMeta({ defaultTheme: event.target.value || null })}
         >
           <option value="">Predeterminado ({defaultName})</option>
-          {themes.map((row) => (
+          {pickableThemes(themes, draft.defaultTheme ?? null).map((row) => (
             <option key={row.uuid} value={row.uuid}>
               {row.name}
             </option>
@@ -122,6 +123,7 @@ function HeaderFields({ draft }: { draft: ServiceDraft }) {
 }
 
 function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): void; onEdit(uid: string): void; onNotice(notice: Notice): void }) {
+  const queue = useAddQueue();
   const quickAdd = (payload: ItemPayload, edit: boolean) =>
     serviceStore
       .getState()
@@ -137,7 +139,7 @@ function AddButtons({ onDialog, onEdit, onNotice }: { onDialog(dialog: Dialog): 
         + Pasaje o lectura…
       </button>
       {quickAddItems.map(({ label, payload, edit }) => (
-        <button key={label} type="button" className={secondaryButtonClass} onClick={() => void quickAdd(payload, edit)}>
+        <button key={label} type="button" className={secondaryButtonClass} disabled={queue.pending(label)} onClick={queue.press(label, () => quickAdd(payload, edit))}>
           {label}
         </button>
       ))}

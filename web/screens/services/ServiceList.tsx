@@ -3,7 +3,7 @@ import { useEffect } from "react";
 import type { ServiceSummary } from "../../console/serviceApi";
 import { serviceStore } from "../../console/serviceStore";
 import { primaryButtonClass, secondaryButtonClass } from "../../console/styles";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { errorMessage } from "../../windows/ipc";
 import { errorNotice, type Notice } from "./notice";
 import { importServiceArchive } from "./serviceArchive";
@@ -26,7 +26,7 @@ function ServiceRow({ summary, current, onTemplate, onNotice }: { summary: Servi
   const open = () => serviceStore.getState().openService(summary.id).catch(report);
   const remove = async () => {
     try {
-      const confirmed = await askDialog(deleteQuestion(summary.name), { title: "Eliminar servicio", kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });
+      const confirmed = await confirmDialog(deleteQuestion(summary.name), { title: "Eliminar servicio", kind: "warning", okLabel: "Eliminar", cancelLabel: "Cancelar" });
       if (confirmed) await serviceStore.getState().deleteService(summary.id);
     } catch (error) {
       report(error);

@@ -47,7 +47,7 @@ export function ServicesScreen() {
         {notice && (
           <p
             role="status"
-            className={`absolute bottom-4 left-1/2 z-40 max-w-[80%] -translate-x-1/2 rounded-lg border px-4 py-2 text-xs shadow-lg shadow-black/40 ${
+            className={`absolute bottom-4 left-1/2 z-[60] max-w-[80%] -translate-x-1/2 rounded-lg border px-4 py-2 text-xs shadow-lg shadow-black/40 ${
               notice.tone === "ok" ? "border-tally-preview/40 bg-orl-ink text-tally-preview" : "border-red-500/40 bg-orl-ink text-red-400"
             }`}
           >

@@ -2,7 +2,7 @@
 import type { ServiceExportReport, ServiceImportReport } from "../../console/serviceApi";
 import { serviceStore } from "../../console/serviceStore";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog, saveDialog } from "../../windows/shellOps";
+import { choosePath, chooseSavePath } from "../../console/nativeDialogs";
 import { errorNotice, type Notice } from "./notice";
 
 const OLS_FILTER = { name: "Servicio Orlenta", extensions: ["ols"] };
@@ -28,13 +28,7 @@ export function importNotice(report: ServiceImportReport): Notice {
 
 // Resolves when the action is over; never rejects. Cancelling the dialog sends no notice.
 export async function exportOpenService(id: number, name: string, onNotice: (notice: Notice) => void): Promise<void> {
-  let path: string | null;
-  try {
-    path = await saveDialog({ title: "Exportar servicio", defaultPath: `${name}.ols`, filters: [OLS_FILTER] });
-  } catch (error) {
-    onNotice(errorNotice(errorMessage(error)));
-    return;
-  }
+  const path = await chooseSavePath("services.archive", `${name}.ols`, { title: "Exportar servicio", filters: [OLS_FILTER] });
   if (!path) return;
   try {
     await serviceStore.getState().flush();
@@ -47,14 +41,8 @@ export async function exportOpenService(id: number, name: string, onNotice: (not
 }
 
 export async function importServiceArchive(onNotice: (notice: Notice) => void): Promise<void> {
-  let chosen: string | string[] | null;
-  try {
-    chosen = await openDialog({ title: "Archivo de servicio", multiple: false, filters: [OLS_FILTER] });
-  } catch (error) {
-    onNotice(errorNotice(errorMessage(error)));
-    return;
-  }
-  if (typeof chosen !== "string") return;
+  const chosen = await choosePath("services.archive", { title: "Archivo de servicio", filters: [OLS_FILTER] });
+  if (!chosen) return;
   try {
     const api = await loadServiceApi();
     const report = await api.importOls(chosen, () => {});

@@ -4,7 +4,8 @@ import { SettingsSection } from "../../console/SettingsSection";
 import { dangerButtonClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { formatBytes } from "../../console/updaterService";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog, restart, saveDialog } from "../../windows/shellOps";
+import { restart } from "../../windows/shellOps";
+import { choosePath, chooseSavePath } from "../../console/nativeDialogs";
 import { fileStamp } from "./fileStamp";
 import type { PageStatus } from "./pageStatus";
 
@@ -46,13 +47,7 @@ export function BackupSections({ busy, setBusy, setStatus }: Props) {
   };
 
   const create = async () => {
-    let path: string | null;
-    try {
-      path = await saveDialog({ title: "Guardar respaldo", defaultPath: `Orlenta-${fileStamp()}.olbackup`, filters: backupFilter });
-    } catch (error) {
-      setStatus({ tone: "error", text: errorMessage(error) });
-      return;
-    }
+    const path = await chooseSavePath("backups", `Orlenta-${fileStamp()}.olbackup`, { title: "Guardar respaldo", filters: backupFilter });
     if (!path) return;
     const target = path;
     await run(async () => {
@@ -62,15 +57,8 @@ export function BackupSections({ busy, setBusy, setStatus }: Props) {
   };
 
   const choose = async () => {
-    let answer: string | string[] | null;
-    try {
-      answer = await openDialog({ title: "Elegir respaldo", multiple: false, filters: backupFilter });
-    } catch (error) {
-      setStatus({ tone: "error", text: errorMessage(error) });
-      return;
-    }
-    if (typeof answer !== "string") return;
-    const path = answer;
+    const path = await choosePath("backups", { title: "Elegir respaldo", filters: backupFilter });
+    if (!path) return;
     await run(async () => {
       const manifest = await settingsApi.inspectBackup(path);
       setChosen({ path, manifest });

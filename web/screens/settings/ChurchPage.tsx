@@ -10,7 +10,7 @@ import type { LogoPosition } from "../../renderer/church";
 import { FrameCanvas } from "../../renderer/FrameCanvas";
 import { convertFileSrc } from "../../shell";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog } from "../../windows/shellOps";
+import { choosePath } from "../../console/nativeDialogs";
 import { ColorField, RangeField, SelectField } from "../themes/FormFields";
 import { churchPreviewFrame, editsDiffer, previewModes, type ChurchEdits, type PreviewMode } from "./churchPreview";
 
@@ -126,14 +126,7 @@ export function ChurchPage() {
   const save = () => act(() => churchStore.getState().save({ ...profile, name: edits.name, colors: edits.colors, logoDisplay: edits.display }), "Guardado");
   const discard = () => setEdits({ name: profile.name, colors: profile.colors, display: profile.logoDisplay });
   const chooseLogo = async () => {
-    let path: string | string[] | null;
-    try {
-      path = await openDialog({ title: "Logo de la iglesia", multiple: false, filters: [{ name: "Logo (PNG o SVG)", extensions: ["png", "svg"] }] });
-    } catch (error) {
-      showStatus("error", errorMessage(error));
-      return;
-    }
-    const chosen = Array.isArray(path) ? path[0] : path;
+    const chosen = await choosePath("church.logo", { title: "Logo de la iglesia", filters: [{ name: "Logo (PNG o SVG)", extensions: ["png", "svg"] }] });
     if (chosen) await act(() => churchStore.getState().importLogo(chosen), "Logo actualizado");
   };
   const removeLogo = () => act(() => churchStore.getState().removeLogo(), "Logo quitado");

@@ -2,7 +2,7 @@ import { settingsApi } from "../../console/settingsApi";
 import { SettingsSection } from "../../console/SettingsSection";
 import { secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { saveDialog } from "../../windows/shellOps";
+import { chooseSavePath } from "../../console/nativeDialogs";
 import { fileStamp } from "./fileStamp";
 import type { PageStatus } from "./pageStatus";
 
@@ -19,17 +19,10 @@ export function exportedText(count: number): string {
 
 export function SupportSection({ busy, setBusy, setStatus }: Props) {
   const exportLogs = async () => {
-    let path: string | null;
-    try {
-      path = await saveDialog({
-        title: "Guardar registro para soporte",
-        defaultPath: `Orlenta-registro-${fileStamp()}.zip`,
-        filters: [{ name: "Registro (zip)", extensions: ["zip"] }],
-      });
-    } catch (error) {
-      setStatus({ tone: "error", text: errorMessage(error) });
-      return;
-    }
+    const path = await chooseSavePath("logs.export", `Orlenta-registro-${fileStamp()}.zip`, {
+      title: "Guardar registro para soporte",
+      filters: [{ name: "Registro (zip)", extensions: ["zip"] }],
+    });
     if (!path) return;
     setBusy(true);
     setStatus(null);

@@ -4,6 +4,7 @@ import { navStore } from "../../console/navStore";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
 import { SnippetText } from "../../console/SnippetText";
+import { isRepeatClick, useAddQueue } from "../../console/useAddQueue";
 import { invokeCommand } from "../../windows/ipc";
 import { KeyCap } from "../live/KeyCap";
 
@@ -60,7 +61,9 @@ export function QuickSongSearch() {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  const choose = (id: number) => void serviceStore.getState().addSong(id);
+  // A failed add reaches the console's handler of unhandled failures, which logs it.
+  const queue = useAddQueue();
+  const choose = (id: number) => void queue.add(`song:${id}`, () => serviceStore.getState().addSong(id));
   const onKeyDown = (event: ReactKeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       if (hits.length > 0) choose(hits[0].id);
@@ -113,7 +116,7 @@ export function QuickSongSearch() {
         <ul aria-label="Resultados" className="min-h-0 space-y-0.5 overflow-y-auto">
           {hits.map((hit) => (
             <li key={hit.id} className="group relative">
-              <button type="button" onClick={() => choose(hit.id)} className="w-full rounded-md px-2 py-1.5 text-left hover:bg-white/[0.04]">
+              <button type="button" disabled={queue.pending(`song:${hit.id}`)} onClick={(event) => isRepeatClick(event) || choose(hit.id)} className="w-full rounded-md px-2 py-1.5 text-left hover:bg-white/[0.04]">
                 <p className="truncate pr-6 text-[13px] font-semibold text-zinc-100 group-hover:text-orl-gold">{hit.title}</p>
                 {hit.author && <p className="truncate text-[11px] text-zinc-500">{hit.author}</p>}
                 <SnippetText text={hit.snippet} />

@@ -6,7 +6,8 @@ import { songApi } from "../../console/songApi";
 import { songListStore } from "../../console/songListStore";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
+import { useAddQueue } from "../../console/useAddQueue";
 import { SlidePreviewStrip } from "../live/SlidePreviewStrip";
 import { exportSong } from "./songExport";
 import { bpmDigits, previewSlides } from "./songForm";
@@ -63,6 +64,7 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
       setStatus({ tone: "error", text: errorMessage(error) });
     }
   };
+  const queue = useAddQueue();
   const duplicate = () =>
     run(async () => {
       const copy = await songApi.duplicate(id!);
@@ -71,7 +73,7 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
     });
   const remove = async () => {
     const title = form.title;
-    const confirmed = await askDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
+    const confirmed = await confirmDialog(`¿Eliminar «${title}» de la biblioteca? No se puede deshacer.`, {
       title: "Eliminar canción",
       kind: "warning",
       okLabel: "Eliminar",
@@ -118,13 +120,13 @@ export function SongEditor({ id, onSaved, onDeleted, onOpenSong, onDirtyChange, 
           <button
             type="button"
             className={secondaryButtonClass}
-            disabled={!saved || dirty || inService}
+            disabled={!saved || dirty || inService || queue.pending("service")}
             title={dirty ? "Guarda los cambios primero" : undefined}
-            onClick={addToService}
+            onClick={queue.press("service", addToService)}
           >
             {inService ? "✓ En el servicio" : "Agregar al servicio"}
           </button>
-          <button type="button" className={secondaryButtonClass} disabled={!saved} onClick={duplicate}>
+          <button type="button" className={secondaryButtonClass} disabled={!saved || queue.pending("duplicate")} onClick={queue.press("duplicate", duplicate)}>
             Duplicar
           </button>
           <button type="button" className={secondaryButtonClass} disabled={!saved} onClick={exportOne}>

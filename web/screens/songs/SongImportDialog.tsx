@@ -2,10 +2,10 @@
 // progress and read the report.
 import { useState } from "react";
 import { ModalFrame } from "../../console/ModalFrame";
+import { choosePath } from "../../console/nativeDialogs";
 import { songApi, type SongImportReport, type SongSource } from "../../console/songApi";
 import { primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog } from "../../windows/shellOps";
 import { SongImportReportView } from "./SongImportReportView";
 
 interface Props {
@@ -34,14 +34,12 @@ export function SongImportDialog({ onClose, onImported }: Props) {
 
   const choose = async (directory: boolean) => {
     setError(null);
+    const path = await choosePath(
+      "songs.import",
+      directory ? { directory: true, title: "Carpeta de canciones" } : { directory: false, title: "Archivo de canciones", filters: FILE_FILTERS },
+    );
+    if (!path) return;
     try {
-      const chosen = await openDialog(
-        directory
-          ? { multiple: false, directory: true, title: "Carpeta de canciones" }
-          : { multiple: false, directory: false, title: "Archivo de canciones", filters: FILE_FILTERS },
-      );
-      const path = Array.isArray(chosen) ? chosen[0] : chosen;
-      if (!path) return;
       const { source } = await songApi.detectImport(path);
       setState({ step: "ready", path, source });
     } catch (caught) {

@@ -6,6 +6,7 @@ import type { SongListRow, SongSort } from "../../console/songApi";
 import { songListStore } from "../../console/songListStore";
 import { SnippetText } from "../../console/SnippetText";
 import { inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
+import { useAddQueue } from "../../console/useAddQueue";
 import { errorMessage } from "../../windows/ipc";
 import { FilterChip } from "./FilterChip";
 import { exportLibrary } from "./songExport";
@@ -61,6 +62,8 @@ interface RowProps {
 
 // Rows only redraw when their own data change, so a keystroke costs one pass over new rows.
 const SongRow = memo(function SongRow({ row, selected, inService, onSelect, onNotice }: RowProps) {
+  const queue = useAddQueue();
+  const adding = queue.pending("song");
   return (
     <li className="group relative">
       <button
@@ -77,8 +80,8 @@ const SongRow = memo(function SongRow({ row, selected, inService, onSelect, onNo
       </button>
       <button
         type="button"
-        disabled={inService}
-        onClick={async () => onNotice(await addRowToService(row.id))}
+        disabled={inService || adding}
+        onClick={queue.press("song", async () => onNotice(await addRowToService(row.id)))}
         className="absolute right-2 top-2 hidden rounded-md border border-white/10 bg-orl-ink px-2 py-0.5 text-[10px] text-zinc-300 hover:text-orl-gold disabled:opacity-50 group-focus-within:block group-hover:block"
       >
         {inService ? "✓ En servicio" : "+ Servicio"}

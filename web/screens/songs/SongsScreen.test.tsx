@@ -1,7 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { dialogFailureText } from "../../console/nativeDialogs";
 import { navStore } from "../../console/navStore";
+import { createQuitGuard, defaultQuitDeps } from "../../console/quitGuard";
+import { toastStore } from "../../console/toastStore";
 import { NavRail } from "../../console/NavRail";
 import { serviceStore } from "../../console/serviceStore";
 import { songListStore } from "../../console/songListStore";
@@ -115,6 +118,34 @@ describe("SongsScreen", () => {
     ask.mockResolvedValue(true);
     await user.click(screen.getByRole("button", { name: "En vivo" }));
     await waitFor(() => expect(navStore.getState().view).toBe("live"));
+  });
+
+  it("says so in a toast when the native question cannot be asked, and keeps the edits", async () => {
+    toastStore.setState({ toasts: [] });
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await openWithEdit(user);
+    ask.mockRejectedValue("sin ventana");
+    await user.click(screen.getByRole("button", { name: /Sublime gracia/ }));
+    await waitFor(() => expect(toastStore.getState().toasts).toHaveLength(1));
+    expect(titleField()).toHaveValue("Cristo vive!");
+    await user.click(screen.getByRole("button", { name: "Eliminar" }));
+    await waitFor(() => expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([dialogFailureText("sin ventana"), dialogFailureText("sin ventana")]));
+    expect(calls("delete_song")).toHaveLength(0);
+  });
+
+  it("quitting asks about the editor's unsaved edits, as leaving the view does", async () => {
+    const user = userEvent.setup();
+    render(<SongsScreen />);
+    await openWithEdit(user);
+    const quit = vi.fn(async () => {});
+    const quitGuard = createQuitGuard({ ...defaultQuitDeps, quit });
+    await quitGuard();
+    expect(ask).toHaveBeenCalledWith("Hay cambios sin guardar. ¿Descartarlos?", expect.objectContaining({ okLabel: "Descartar" }));
+    expect(quit).not.toHaveBeenCalled();
+    ask.mockResolvedValue(true);
+    await quitGuard();
+    expect(quit).toHaveBeenCalledTimes(1);
   });
 
   it("opens the song another view asked for, once", async () => {

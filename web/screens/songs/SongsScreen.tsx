@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { navStore, setLeaveGuard } from "../../console/navStore";
 import { songListStore } from "../../console/songListStore";
-import { askDialog } from "../../windows/shellOps";
+import { confirmDialog } from "../../console/nativeDialogs";
 import { SongEditor } from "./SongEditor";
 import { SongImportDialog } from "./SongImportDialog";
 import { SongList } from "./SongList";
@@ -16,7 +16,7 @@ interface OpenEditor {
 }
 
 const discardChanges = () =>
-  askDialog("Hay cambios sin guardar. ¿Descartarlos?", {
+  confirmDialog("Hay cambios sin guardar. ¿Descartarlos?", {
     title: "Cambios sin guardar",
     kind: "warning",
     okLabel: "Descartar",

@@ -1,13 +1,10 @@
 // OpenLyrics export of one song (from the editor) or of the whole library (from the list).
 import { songApi } from "../../console/songApi";
 import { errorMessage } from "../../windows/ipc";
-import { openDialog } from "../../windows/shellOps";
+import { choosePath } from "../../console/nativeDialogs";
 import type { Status } from "./useSongEditor";
 
-async function chooseFolder(): Promise<string | null> {
-  const chosen = await openDialog({ directory: true, title: "Carpeta de destino" });
-  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
-}
+const chooseFolder = () => choosePath("songs.export", { directory: true, title: "Carpeta de destino" });
 
 // Null when no folder was chosen.
 export async function exportSong(id: number): Promise<Status | null> {

@@ -198,6 +198,17 @@ describe("ThemesScreen", () => {
     await user.click(entry("Luz"));
     expect(nameField()).toHaveValue("Luz");
   });
+
+  it("marks a damaged default theme as the default and says what the slides use meanwhile", async () => {
+    const damaged: ThemeRow = { id: 7, uuid: "u-7", name: "Roto", builtin: false, theme: null, updatedAt: 1, unreadable: "tema ilegible: missing field `background`" };
+    backend([damaged], "u-7");
+    render(<ThemesScreen />);
+    const alert = await screen.findByRole("alert");
+    expect(entry("Roto")).toHaveTextContent("Personalizado · ★ Predeterminado");
+    expect(alert).toHaveTextContent("Es el tema predeterminado: mientras tanto las diapositivas se muestran con el tema de fábrica «Clásico oscuro».");
+    expect(alert).toHaveTextContent("tema ilegible: missing field `background`");
+    expect(within(alert).getByRole("button", { name: "Eliminar" })).toBeEnabled();
+  });
 });
 
 describe("ThemeEditor controls", () => {

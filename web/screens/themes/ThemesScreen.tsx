@@ -2,6 +2,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { guardUnsavedEdits } from "../../console/leaveGuard";
 import { mediaRowsStore } from "../../console/mediaApi";
+import { confirmDialog } from "../../console/nativeDialogs";
+import { useAddQueue } from "../../console/useAddQueue";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { themeStore, type ThemeRow } from "../../console/themeStore";
 import { isReadableTheme, themeSwatch } from "../../console/themeResolution";
@@ -34,7 +36,7 @@ function useNotice(): [Notice, (tone: "ok" | "error", text: string) => void] {
 }
 
 function ThemeEntry({ row, selected, isDefault, onPick }: { row: ThemeRow; selected: boolean; isDefault: boolean; onPick(): void }) {
-  const readable = isReadableTheme(row.theme);
+  const theme = isReadableTheme(row.theme) ? row.theme : null;
   return (
     <li>
       <button
@@ -45,7 +47,7 @@ function ThemeEntry({ row, selected, isDefault, onPick }: { row: ThemeRow; selec
           selected ? "border-orl-gold/60 bg-orl-gold/10" : "border-transparent hover:bg-white/[0.04]"
         }`}
       >
-        <span className="h-8 w-12 shrink-0 rounded border border-white/10" style={{ background: readable ? themeSwatch(row.theme.background) : "#311" }} />
+        <span className="h-8 w-12 shrink-0 rounded border border-white/10" style={{ background: theme ? themeSwatch(theme.background) : "#311" }} />
         <span className="min-w-0">
           <span className={`block truncate text-[13px] ${selected ? "font-semibold text-orl-gold" : "text-zinc-200"}`}>{row.name}</span>
           <span className="block truncate text-[10px] text-zinc-500">
@@ -91,7 +93,7 @@ export function ThemesScreen() {
   useEffect(() => guardUnsavedEdits(() => dirtyRef.current, UNSAVED_THEME_MESSAGE), []);
 
   const giveUpEdits = async () =>
-    !dirtyRef.current || askDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" }).catch(() => false);
+    !dirtyRef.current || confirmDialog(UNSAVED_THEME_MESSAGE, { kind: "warning", okLabel: "Descartar", cancelLabel: "Seguir editando" });
 
   const run = async (work: () => Promise<void>) => {
     try {
@@ -107,11 +109,13 @@ export function ThemesScreen() {
     setSelectedId(row.id);
   };
 
+  // A press while a theme is being made, or the second click of a double click, makes nothing.
+  const queue = useAddQueue();
   const create = () =>
     run(async () => {
       if (!(await giveUpEdits())) return;
-      const source = selected ?? rows[0];
-      if (!source) return;
+      const source = [selected, ...rows].find((row) => row && isReadableTheme(row.theme));
+      if (!source || !isReadableTheme(source.theme)) return;
       const row = await themeStore.getState().save(null, "Tema nuevo", source.theme);
       setSelectedId(row.id);
     });
@@ -149,7 +153,7 @@ export function ThemesScreen() {
   return (
     <div className="relative flex h-full min-h-0">
       <aside aria-label="Temas" className="flex w-[250px] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/10 p-3 2xl:w-[290px]">
-        <button type="button" className={primaryButtonClass} onClick={() => void create()}>
+        <button type="button" className={primaryButtonClass} disabled={queue.pending("new")} onClick={queue.press("new", create)}>
           + Nuevo tema
         </button>
         <ul className="space-y-1">
@@ -160,7 +164,7 @@ export function ThemesScreen() {
       </aside>
       <div className="min-w-0 flex-1 overflow-y-auto p-5">
         {selected && !isReadableTheme(selected.theme) ? (
-          <UnreadableTheme row={selected} onRemove={() => void remove()} />
+          <UnreadableTheme row={selected} isDefault={selected.uuid === defaultUuid} onRemove={() => void remove()} />
         ) : selected && working ? (
           <div className="mx-auto max-w-[1100px] space-y-4">
             <div className="flex flex-wrap items-center gap-2">
@@ -182,7 +186,7 @@ export function ThemesScreen() {
                     Usar como predeterminado
                   </button>
                 )}
-                <button type="button" className={secondaryButtonClass} onClick={() => void duplicate()}>
+                <button type="button" className={secondaryButtonClass} disabled={queue.pending("duplicate")} onClick={queue.press("duplicate", duplicate)}>
                   Duplicar
                 </button>
                 {!selected.builtin && (
@@ -223,12 +227,16 @@ export function ThemesScreen() {
 }
 
 // A stored theme whose document this version cannot read: say so and offer to delete it.
-function UnreadableTheme({ row, onRemove }: { row: ThemeRow; onRemove(): void }) {
+function UnreadableTheme({ row, isDefault, onRemove }: { row: ThemeRow; isDefault: boolean; onRemove(): void }) {
   return (
     <div role="alert" className="mx-auto max-w-lg space-y-3 rounded-xl border border-red-500/30 bg-red-500/5 p-5 text-[13px] text-zinc-200">
       <p>
-        El tema «{row.name}» está dañado y no se puede leer. Las diapositivas que lo usan se muestran con el tema predeterminado.
+        El tema «{row.name}» está dañado y no se puede leer.{" "}
+        {isDefault
+          ? "Es el tema predeterminado: mientras tanto las diapositivas se muestran con el tema de fábrica «Clásico oscuro»."
+          : "Las diapositivas que lo usan se muestran con el tema predeterminado."}
       </p>
+      {row.unreadable && <p className="break-words font-mono text-[11px] text-zinc-500">{row.unreadable}</p>}
       {!row.builtin && (
         <button type="button" className={dangerButtonClass} onClick={onRemove}>
           Eliminar
