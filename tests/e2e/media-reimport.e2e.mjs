@@ -31,12 +31,13 @@ async function before() {
     "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", path.join(set, "clip.mp4")]);
 }
 
-// Chooses files in the open import dialog as a person does: into the set's folder by its path (the
-// entry takes a first Return for its completion), then the first file, or every file, and Abrir.
+// Chooses files in the open import dialog as a person does: into the set's folder by its path,
+// then the first file, or every file, and Abrir.
 async function chooseInDialog(every) {
   const dialog = focusDialog("Importar imágenes y videos");
-  keys("ctrl+l", { type: `${set}/` }, "Return");
-  await new Promise((r) => setTimeout(r, 500));
+  keys("ctrl+l", { type: `${set}/` });
+  // The entry completes what was typed meanwhile; Return once it has settled opens the folder.
+  await new Promise((r) => setTimeout(r, 1000));
   keys("Return");
   await new Promise((r) => setTimeout(r, 1000));
   execFileSync("xdotool", ["mousemove", "--window", dialog, "380", "88", "click", "1"]);
@@ -62,6 +63,7 @@ test("the second import through the dialog reports the repeat, and the program k
   await importThroughDialog(true);
   const opened = Date.now();
   await waitFor(async () => (await call("list_media", {})).length === 6, "the new media");
+  await waitFor(() => browser.execute(() => document.body.textContent.includes("5 agregados · 1 ya estaban en la biblioteca")), "the import's notice");
   await shot("after");
   // The fault came 10 to 12.5 s after the dialog closed, with the program left alone meanwhile.
   await new Promise((r) => setTimeout(r, Math.max(0, 20000 - (Date.now() - opened))));
