@@ -11,7 +11,7 @@ packages=(
   xvfb xauth webkit2gtk-driver xdotool dbus-x11 at-spi2-core
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-apps openbox
   fonts-inter fonts-liberation
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   ca-certificates openssl zip unzip
 )
 missing=()

@@ -9,6 +9,7 @@
 
 #include "app/boot.hpp"
 #include "app/setup.hpp"
+#include "base/fatal_signal.hpp"
 #include "base/file_lock.hpp"
 #include "base/log.hpp"
 #include "commands/registry.hpp"
@@ -105,6 +106,7 @@ void run(int argc, char** argv) {
         std::fprintf(stderr, "error al iniciar Orlenta: %s\n", started.error().c_str());
         end_process(1);
     }
+    log::install_fatal_signal_record(options.log_dir / log::kLiveFileName);
     auto library_lock = lock_library(options.data_dir, options.automation);
     static CommandTable commands = commands::build_command_table();
     register_boot_command(commands);

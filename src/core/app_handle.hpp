@@ -26,7 +26,7 @@ struct MonitorInfo {
 
 // Close asks the window to go and returns at once; Destroy removes it before returning, so its
 // label is free again.
-enum class WindowCommand { Show, Hide, Focus, Maximize, Close, Destroy, FullscreenOn, FullscreenOff };
+enum class WindowCommand { Show, Hide, Focus, Raise, Maximize, Close, Destroy, FullscreenOn, FullscreenOff };
 
 class AppHandle {
 public:

@@ -39,7 +39,8 @@ struct WindowConfig {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
-    bool focus = true;
+    bool focus = true;         // focused when first shown
+    bool accept_focus = true;  // false: never takes the keyboard from the other windows
     bool visible = true;
     bool drag_drop = true;  // file drops caught by the shell
     std::optional<Rgb> background;

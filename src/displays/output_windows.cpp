@@ -52,7 +52,9 @@ WindowConfig output_window_config(const MonitorEntry& monitor) {
     config.fullscreen = true;
     config.hide_cursor = true;
     config.background = Rgb{0, 0, 0};
-    config.focus = true;
+    // The keyboard stays with the console: its shortcuts drive the output.
+    config.focus = false;
+    config.accept_focus = false;
     return config;
 }
 
@@ -64,6 +66,7 @@ WindowConfig identify_window_config(const MonitorEntry& monitor, std::uint64_t i
     place(config, monitor);
     config.transparent = true;
     config.focus = false;
+    config.accept_focus = false;
     return config;
 }
 
@@ -72,7 +75,7 @@ AppResult<std::string> open_output(AppHandle& app, std::uint64_t index) {
     auto config = output_window_config(monitor);
     std::lock_guard lock(g_openings);
     if (has_window(app, config.label)) {
-        ORLENTA_TRY(app.window_command(config.label, WindowCommand::Focus));
+        ORLENTA_TRY(app.window_command(config.label, WindowCommand::Raise));
         return config.label;
     }
     ORLENTA_TRY(app.create_window(config));

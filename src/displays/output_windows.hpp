@@ -18,7 +18,7 @@ WindowConfig output_window_config(const MonitorEntry& monitor);
 WindowConfig identify_window_config(const MonitorEntry& monitor, std::uint64_t index);
 
 // Opens the monitor's output window and records it in `outputs`; when it is open already it is
-// only focused. Gives the window's label.
+// only raised, never focused. Gives the window's label.
 AppResult<std::string> open_output(AppHandle& app, std::uint64_t index);
 
 // Asks the monitor's output window to close, when it has one.

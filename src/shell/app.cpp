@@ -9,6 +9,7 @@
 #include "shell/main_thread.hpp"
 #include "shell/window_entry.hpp"
 #include "shell/window_placement.hpp"
+#include "shell/window_style.hpp"
 
 namespace orlenta::shell {
 namespace {
@@ -22,7 +23,7 @@ constexpr guint kDeferredPageLimitMs = 1500;
 // before any page script, so everything it uses is taken now and kept in its closure: a page
 // that later replaces JSON.stringify, postMessage or a prototype's toJSON never sees the token.
 // The envelope is written by hand because stringify would look up toJSON on it.
-std::string bridge_script(const WindowEntry& entry) {
+std::string bridge_script(const WindowEntry& entry, const std::string& media_base) {
     return "(() => {\n"
            "  if (window.top !== window) return;\n"
            "  const send = window.webkit.messageHandlers.ipc.postMessage.bind(window.webkit.messageHandlers.ipc);\n"
@@ -31,6 +32,7 @@ std::string bridge_script(const WindowEntry& entry) {
            "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
+           "    media: " + json_text(media_base) + ",\n"
            "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
            "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
            "  }) });\n"
@@ -163,6 +165,9 @@ WebKitWebContext* ShellApp::ensure_context() {
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", webview_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
     web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Videos reach the pages' media player over loopback HTTP; without it they do not play, the rest works.
+    media_server_ = MediaServer::start(scheme_settings_.asset_roots);
+    if (media_server_) scheme_settings_.csp = with_media_source(context_.csp, media_server_->origin());
     register_schemes(web_context_.get(), &scheme_settings_);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
@@ -234,8 +239,8 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
     gtk_window_set_keep_above(gtk_window, config.always_on_top);
     gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
     gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar);
-    gtk_window_set_focus_on_map(gtk_window, config.focus);
-    gtk_window_set_accept_focus(gtk_window, TRUE);
+    gtk_window_set_focus_on_map(gtk_window, config.focus && config.accept_focus);
+    gtk_window_set_accept_focus(gtk_window, config.accept_focus);
     gtk_window_set_default_size(gtk_window, config.width, config.height);
     if (config.min_width || config.min_height) {
         GdkGeometry hints{};
@@ -248,6 +253,8 @@ void configure_window(GtkWidget* window, const WindowConfig& config) {
         gtk_widget_set_app_paintable(window, TRUE);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
             gtk_widget_set_visual(window, visual);
+    } else if (config.background) {
+        paint_window_background(window, *config.background);
     }
 }
 
@@ -264,12 +271,12 @@ GdkMonitor* place_on_fullscreen_monitor(GtkWindow* window, const WindowConfig& c
 }
 
 // The page's command port: the "ipc" message handler and the start-up script that exposes it.
-void add_command_port(WindowEntry& entry, bool hide_cursor) {
+void add_command_port(WindowEntry& entry, bool hide_cursor, const std::string& media_base) {
     entry.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = entry.content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), &entry);
-    WebKitUserScript* script = webkit_user_script_new(bridge_script(entry).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script = webkit_user_script_new(bridge_script(entry, media_base).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -353,7 +360,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, Page
     configure_window(window, config);
     if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
-    add_command_port(*entry, config.hide_cursor);
+    add_command_port(*entry, config.hide_cursor, media_server_ ? media_server_->base() : std::string());
     add_web_view(*entry, config, web_context_.get(), options_.automation);
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);
@@ -481,6 +488,9 @@ void ShellApp::apply_command(WindowEntry& entry, WindowCommand command) {
     case WindowCommand::Show: gtk_widget_show_all(GTK_WIDGET(entry.window)); break;
     case WindowCommand::Hide: gtk_widget_hide(GTK_WIDGET(entry.window)); break;
     case WindowCommand::Focus: gtk_window_present(entry.window); break;
+    case WindowCommand::Raise:
+        if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(entry.window))) gdk_window_raise(window);
+        break;
     case WindowCommand::Maximize: gtk_window_maximize(entry.window); break;
     case WindowCommand::Close: {
         // Queued: the caller does not wait for the window to go. A newer window that has taken

@@ -19,6 +19,7 @@
 #include "core/config.hpp"
 #include "core/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/media_server.hpp"
 #include "shell/menu.hpp"
 #include "shell/monitors.hpp"
 #include "shell/schemes.hpp"
@@ -101,6 +102,7 @@ private:
     Executor tasks_;
     std::unique_ptr<MonitorSource> monitor_source_;
     SchemeSettings scheme_settings_;
+    std::unique_ptr<MediaServer> media_server_;
     GObjectPtr<GtkApplication> app_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only

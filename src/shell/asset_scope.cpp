@@ -91,6 +91,14 @@ std::expected<std::filesystem::path, AssetRefusal> resolve_asset_path(
     return *real;
 }
 
+std::expected<std::filesystem::path, AssetRefusal> resolve_asset_request(
+    std::string_view request_path, const std::vector<std::filesystem::path>& allowed_roots) {
+    if (!request_path.empty() && request_path.front() == '/') request_path.remove_prefix(1);
+    std::string encoded(request_path);
+    if (!encoded.starts_with("%2F") && !encoded.starts_with("%2f") && !encoded.starts_with("/")) encoded = "/" + encoded;
+    return resolve_asset_path(encoded, allowed_roots);
+}
+
 RangeResult parse_range(std::string_view header, std::uint64_t size, ByteRange& out) {
     header = trim(header);
     constexpr std::string_view prefix = "bytes=";

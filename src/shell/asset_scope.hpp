@@ -21,6 +21,10 @@ enum class AssetRefusal { BadPath, OutsideScope, NotFound };
 std::expected<std::filesystem::path, AssetRefusal> resolve_asset_path(
     std::string_view encoded_path, const std::vector<std::filesystem::path>& allowed_roots);
 
+// The same for the path part of a request address, with or without its leading slash.
+std::expected<std::filesystem::path, AssetRefusal> resolve_asset_request(
+    std::string_view request_path, const std::vector<std::filesystem::path>& allowed_roots);
+
 // True when `path` is `root` or lies below it, by whole components.
 bool within_root(const std::filesystem::path& path, const std::filesystem::path& root);
 

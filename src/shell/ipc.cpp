@@ -15,23 +15,29 @@
 namespace orlenta::shell {
 namespace {
 
+// The JavaScript context reply values are made in. WebKit reads an incoming message in a shared
+// context that it drops after ten idle seconds and creates anew; a reply given later (a dialog the
+// user keeps open, a long import) must not hold that context alive past WebKit's own release, nor
+// release it later from our own idle callback. This one is ours, made on the main thread and kept
+// for the program's life (never unreferenced: the process exit ends it, after WebKit).
+JSCContext* reply_context() {
+    static JSCContext* context = jsc_context_new();
+    return context;
+}
+
 // The answer to one script message, given once from any thread. Channels opened for the call
-// end after it.
+// end after it. Everything that touches WebKit or JavaScriptCore happens on the main thread.
 class ScriptReply : public Reply {
 public:
-    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    explicit ScriptReply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
     ~ScriptReply() override {
-        post_to_main([reply = reply_, context = context_] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        });
+        post_to_main([reply = reply_] { webkit_script_message_reply_unref(reply); });
     }
 
     void resolve(std::string json_text) override {
         if (answered_.exchange(true)) return;
-        post_to_main([reply = reply_, context = context_, text = std::move(json_text)] {
-            JSCValue* value = jsc_value_new_string(context, text.c_str());
+        post_to_main([reply = reply_, text = std::move(json_text)] {
+            JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
         });
@@ -64,7 +70,6 @@ private:
     }
 
     WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
     std::atomic<bool> answered_ = false;
     std::mutex mutex_;
     std::vector<std::shared_ptr<PageChannel>> channels_;
@@ -82,7 +87,7 @@ Json position_json(int x, int y) { return {{"x", x}, {"y", y}}; }
 
 gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
+    auto answer = std::make_shared<ScriptReply>(reply);
     if (!jsc_value_is_string(value)) {
         answer->reject("invalid message");
         return TRUE;

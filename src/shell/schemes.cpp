@@ -57,7 +57,9 @@ void serve_app(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, stream.get(), static_cast<gint64>(size), 200, "OK", headers, mime_type_for(path));
 }
 
-SoupMessageHeaders* asset_headers() {
+}  // namespace
+
+SoupMessageHeaders* new_asset_headers() {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Content-Security-Policy", "sandbox; default-src 'none'; style-src 'unsafe-inline'");
@@ -68,40 +70,37 @@ SoupMessageHeaders* asset_headers() {
     return headers;
 }
 
+namespace {
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* settings = static_cast<const SchemeSettings*>(data);
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method && std::strcmp(method, "OPTIONS") == 0) {
-        SoupMessageHeaders* headers = asset_headers();
+        SoupMessageHeaders* headers = new_asset_headers();
         soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET, HEAD");
         soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Range");
         finish_status(request, 204, "No Content", headers);
         return;
     }
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
-    std::string_view path = raw_path ? raw_path : "";
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::string encoded(path);
-    if (!encoded.starts_with("%2F") && !encoded.starts_with("%2f") && !encoded.starts_with("/")) encoded = "/" + encoded;
-
-    auto resolved = resolve_asset_path(encoded, settings->asset_roots());
+    auto resolved = resolve_asset_request(raw_path ? raw_path : "", settings->asset_roots());
     if (!resolved) {
         switch (resolved.error()) {
-        case AssetRefusal::OutsideScope: finish_status(request, 403, "Forbidden", asset_headers()); return;
-        case AssetRefusal::BadPath: finish_status(request, 400, "Bad Request", asset_headers()); return;
-        case AssetRefusal::NotFound: finish_status(request, 404, "Not Found", asset_headers()); return;
+        case AssetRefusal::OutsideScope: finish_status(request, 403, "Forbidden", new_asset_headers()); return;
+        case AssetRefusal::BadPath: finish_status(request, 400, "Bad Request", new_asset_headers()); return;
+        case AssetRefusal::NotFound: finish_status(request, 404, "Not Found", new_asset_headers()); return;
         }
     }
     auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(resolved->c_str()));
     auto stream = GObjectPtr<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
     if (!stream) {
-        finish_status(request, 404, "Not Found", asset_headers());
+        finish_status(request, 404, "Not Found", new_asset_headers());
         return;
     }
     std::error_code ec;
     std::uint64_t size = std::filesystem::file_size(*resolved, ec);
     std::string type = mime_type_for(resolved->filename().string());
-    SoupMessageHeaders* headers = asset_headers();
+    SoupMessageHeaders* headers = new_asset_headers();
 
     const char* range_header = nullptr;
     if (SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request))

@@ -21,6 +21,10 @@ inline constexpr const char* kResourcePrefix = "/com/tamrisk/orlenta/web";
 // The settings must outlive the context.
 void register_schemes(WebKitWebContext* context, const SchemeSettings* settings);
 
+// The headers every answer with a local file carries: no sniffing, a sandboxing policy, byte
+// ranges, and reads by our own pages.
+SoupMessageHeaders* new_asset_headers();
+
 // A MIME type for a file name, by its extension.
 std::string mime_type_for(const std::string& name);
 

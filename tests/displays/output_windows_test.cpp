@@ -45,7 +45,9 @@ TEST_F(OutputWindows, OpenOutputCreatesAFullScreenBlackWindowOnTheMonitor) {
     EXPECT_TRUE(config.always_on_top);
     EXPECT_TRUE(config.skip_taskbar);
     EXPECT_TRUE(config.hide_cursor);
-    EXPECT_TRUE(config.focus && config.visible);
+    EXPECT_TRUE(config.visible);
+    // The keyboard stays with the console, whose shortcuts drive the output.
+    EXPECT_FALSE(config.focus || config.accept_focus);
     EXPECT_FALSE(config.resizable || config.decorations || config.transparent);
     ASSERT_TRUE(config.background);
     EXPECT_EQ(config.background->r + config.background->g + config.background->b, 0);
@@ -59,14 +61,14 @@ TEST_F(OutputWindows, OpenOutputCreatesAFullScreenBlackWindowOnTheMonitor) {
     EXPECT_EQ(entry.scale_factor, 1.25);
 }
 
-TEST_F(OutputWindows, OpeningAnOpenOutputOnlyFocusesIt) {
+TEST_F(OutputWindows, OpeningAnOpenOutputOnlyRaisesItWithoutTakingTheKeyboard) {
     auto first = open_output(*app, 0);
     app->monitor_list[0].width = 1280;  // the entry is not recorded again
     auto second = open_output(*app, 0);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(app->created.size(), 1u);
-    EXPECT_EQ(app->requests, (std::vector<std::string>{"focus " + *first}));
+    EXPECT_EQ(app->requests, (std::vector<std::string>{"raise " + *first}));
     auto outputs = app->state().outputs.lock();
     EXPECT_EQ((*outputs)->at(*first).width, 1920u);
 }
@@ -119,7 +121,7 @@ TEST_F(OutputWindows, IdentifyCoversTheMonitorWithoutFocusAndClosesAfterTwoAndAH
     EXPECT_EQ(config.width, 1280);
     EXPECT_EQ(config.height, 720);
     EXPECT_TRUE(config.transparent && config.always_on_top && config.skip_taskbar);
-    EXPECT_FALSE(config.focus || config.fullscreen || config.decorations || config.resizable);
+    EXPECT_FALSE(config.focus || config.accept_focus || config.fullscreen || config.decorations || config.resizable);
 
     ASSERT_EQ(pending.size(), 1u);
     testing::FakeClock clock;

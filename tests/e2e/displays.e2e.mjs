@@ -110,6 +110,18 @@ function screenRegion(name, { x, y, width, height }) {
   return { pixels: width * height, lit: width * height - (seen.get(0) ?? 0), colours: seen.size };
 }
 
+// The keyboard stayed with the console: a real key press (to whichever window X gives it)
+// toggles black there, off and on again.
+async function keyboardStaysWithTheConsole() {
+  await browser.switchToWindow(windows.main);
+  const black = () => browser.execute(() => document.querySelector("header")?.textContent.includes("Black"));
+  const before = await black();
+  for (const expected of [!before, before]) {
+    x11("xdotool", "key", "b");
+    await waitFor(async () => (await black()) === expected, `B to turn black ${expected ? "on" : "off"} from the keyboard`, 5000);
+  }
+}
+
 async function before() {
   await openDriver();
   await launch();
@@ -172,6 +184,7 @@ test("Abrir salida puts a full-screen black window on monitor 2, above the other
   if (!painted) console.log(`output page not painted yet: monitor 2 is one colour, ${picture.lit ? "not black" : "black"}`);
   // The console's monitor is not covered.
   if (screenRegion("console-monitor-1", { x: 0, y: 0, width: 1920, height: 1080 }).lit === 0) throw new Error("monitor 1 is black too");
+  await keyboardStaysWithTheConsole();
 });
 
 test("Identificar shows 2 over monitor 2 and goes away by itself after 2.5 s", async () => {
@@ -230,6 +243,7 @@ test("monitor 2 off closes its output with the notice; back on, the marked outpu
   await detect.click();
   // The monitor that came back may now be listed in another place: its row goes by its name.
   await waitFor(async () => (await rows()).find((row) => row.text.includes("DUMMY1"))?.buttons.includes("Cerrar salida"), "Cerrar salida again");
+  await keyboardStaysWithTheConsole();
 });
 
 test("monitor 2 moved to the far right takes its output along, full screen, without a notice", async () => {

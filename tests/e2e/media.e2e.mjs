@@ -1,18 +1,25 @@
 // The media library as a person uses it: files brought in, the grid with thumbnails, folders and
 // tags, the detail panel with its uses, deleting after a question, and a library whose folder
-// moved, found again at the next start.
+// moved, found again at the next start. The videos are real short clips made by ffmpeg.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { inPage, tmp } from "./program.mjs";
-import { browser, call, closeAll, closeButton, openDriver, quit as quitBy, reportFile, screenshots, shot, start } from "./console.mjs";
+import { inPage, tmp, windowsByKind } from "./program.mjs";
+import { browser, call, closeAll, closeButton, openDriver, quit as quitBy, reportFile, screenshots, shot, shots, start } from "./console.mjs";
 import { solidPng as png } from "./png.mjs";
 
 const reportPath = reportFile("media");
 const photos = path.join(tmp, "fotos");
 const mediaDir = path.join(tmp, "data/com.tamrisk.orlenta/media");
 const database = path.join(tmp, "data/com.tamrisk.orlenta/orlenta.db");
+const logFile = path.join(tmp, "state/com.tamrisk.orlenta/logs/orlenta.log");
+
+// A moving test picture of a few seconds: H.264 in MP4 or VP9 in WebM.
+function makeClip(file, codec) {
+  const encoder = codec === "vp9" ? ["-c:v", "libvpx-vp9", "-b:v", "200k", "-deadline", "realtime"] : ["-c:v", "libx264", "-preset", "ultrafast"];
+  execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "4", "-pix_fmt", "yuv420p", ...encoder, file]);
+}
 
 screenshots({ prefix: "media-" });
 const quit = () => quitBy(closeButton('button[aria-label="Cerrar"]', { clickable: false }));
@@ -49,7 +56,8 @@ async function before() {
   mkdirSync(photos, { recursive: true });
   writeFileSync(path.join(photos, "azul.png"), png(1920, 1080, [20, 40, 200]));
   writeFileSync(path.join(photos, "rojo.png"), png(400, 400, [200, 20, 20]));
-  writeFileSync(path.join(photos, "clip.mp4"), Buffer.alloc(4096, 7));
+  makeClip(path.join(photos, "clip.mp4"), "h264");
+  makeClip(path.join(photos, "ola.webm"), "vp9");
   writeFileSync(path.join(photos, "nota.txt"), "no es un medio");
 }
 
@@ -118,6 +126,92 @@ test("the detail panel names the services that use a medium", async () => {
   const useNow = await browser.$("button=Usar de fondo ahora");
   expectEqual(await useNow.getAttribute("title"), "Cambia solo el fondo de la salida en vivo", "tool tip");
   await useNow.click();
+});
+
+// Plays a video of the library in a fresh element of the console page from its address, seeks
+// to 2.5 s and reports what it reached.
+function playInPage(file) {
+  return inPage(
+    browser,
+    (_shell, address) =>
+      new Promise((resolve) => {
+        const video = document.createElement("video");
+        video.muted = true;
+        video.onerror = () => resolve({ error: video.error?.code ?? -1 });
+        video.oncanplay = () => {
+          video.oncanplay = null;
+          video.onseeked = () => resolve({ error: null, time: video.currentTime, width: video.videoWidth });
+          video.currentTime = 2.5;
+        };
+        video.src = window.__orlentaIpc.media + encodeURIComponent(address);
+      }),
+    file,
+  );
+}
+
+test("videos play and seek in the grid, the detail panel and a page's own element, H.264 and VP9", async () => {
+  const grid = await waitFor(
+    () => browser.execute(() => Array.from(document.querySelectorAll("ul li video")).map((v) => ({ ready: v.readyState, error: v.error?.code ?? null }))),
+    "the video tile",
+  );
+  await waitFor(
+    async () => (await browser.execute(() => document.querySelector("ul li video")?.readyState ?? 0)) >= 1,
+    `the tile's video to load its metadata (${JSON.stringify(grid)})`,
+  );
+  await pressTile("clip");
+  const detail = 'section[aria-label="Detalle del medio"] video';
+  await waitFor(() => browser.execute((s) => document.querySelector(s)?.readyState >= 2, detail), "the detail panel's video");
+  const seeked = await browser.execute(
+    (s) =>
+      new Promise((resolve) => {
+        const video = document.querySelector(s);
+        // Once: the looping video seeks again at its end.
+        video.onseeked = () => {
+          video.onseeked = null;
+          video.play().then(() => setTimeout(() => resolve({ time: video.currentTime, paused: video.paused }), 600), (error) => resolve({ error: String(error) }));
+        };
+        video.currentTime = 2;
+      }),
+    detail,
+  );
+  if (seeked.paused || seeked.time <= 2) throw new Error(`the detail video did not play on from 2 s: ${JSON.stringify(seeked)}`);
+  const [clip] = await call("list_media", { query: { text: "clip" } });
+  const imported = await inPage(browser, (shell, paths) => shell.invoke("import_media", { paths, folderId: null, onProgress: new shell.Channel(() => {}) }), [path.join(photos, "ola.webm")]);
+  if (!imported.ok) throw new Error(imported.message);
+  const [ola] = imported.value.added;
+  for (const row of [clip, ola]) {
+    const played = await playInPage(row.path);
+    if (!played.ok || played.value.error !== null || Math.abs(played.value.time - 2.5) > 0.2 || played.value.width !== 320)
+      throw new Error(`${row.name}: ${JSON.stringify(played)}`);
+  }
+  await call("delete_media", { id: ola.id });
+});
+
+test("a video as the live background moves on the output window", async () => {
+  await call("open_output", { monitorIndex: 0 });
+  const output = await waitFor(async () => (await windowsByKind(browser)).output, "the output window");
+  const main = (await windowsByKind(browser)).main;
+  const picture = async () => {
+    await browser.switchToWindow(output);
+    const taken = await browser.takeScreenshot();
+    await browser.switchToWindow(main);
+    return taken;
+  };
+  // The image background set earlier, steady.
+  await new Promise((r) => setTimeout(r, 1500));
+  const still = await picture();
+  await pressTile("clip");
+  await (await browser.$("button=Usar de fondo ahora")).click();
+  const moving = await waitFor(async () => {
+    const first = await picture();
+    await new Promise((r) => setTimeout(r, 400));
+    const second = await picture();
+    return first !== still && second !== first ? [first, second] : null;
+  }, "the output's picture to change from frame to frame", 15000);
+  writeFileSync(path.join(shots, "media-output-video.png"), Buffer.from(moving[1], "base64"));
+  await call("close_output", { monitorIndex: 0 });
+  const log = readFileSync(logFile, "utf8");
+  if (log.includes("No se pudo cargar el vídeo")) throw new Error("the log names a video that did not load");
 });
 
 test("deleting asks first and removes the tile after the answer", async () => {

@@ -35,6 +35,7 @@ const char* command_name(WindowCommand command) {
     case WindowCommand::Show: return "show";
     case WindowCommand::Hide: return "hide";
     case WindowCommand::Focus: return "focus";
+    case WindowCommand::Raise: return "raise";
     case WindowCommand::Maximize: return "maximize";
     case WindowCommand::Close: return "close";
     case WindowCommand::Destroy: return "destroy";

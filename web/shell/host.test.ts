@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Channel, convertFileSrc, invoke, listen, receive } from "./host";
+import { Channel, convertFileSrc, invoke, listen, receive, withoutMediaToken } from "./host";
 
 function installPort(post: (cmd: string, args: unknown) => Promise<unknown>) {
   window.__orlentaIpc = { label: "main", post };
@@ -103,5 +103,26 @@ describe("events", () => {
 it("convertFileSrc encodes the whole path", () => {
   expect(convertFileSrc("/home/a/Imágenes/mi foto.png")).toBe(
     "asset://localhost/%2Fhome%2Fa%2FIm%C3%A1genes%2Fmi%20foto.png",
+  );
+});
+
+it("convertFileSrc gives videos the host's media address, and everything else the asset one", () => {
+  window.__orlentaIpc = { label: "main", media: "http://127.0.0.1:4000/t0k/", post: async () => "null" };
+  const cases: [string, string][] = [
+    ["/m/clip.MP4", "http://127.0.0.1:4000/t0k/%2Fm%2Fclip.MP4"],
+    ["/m/a b.webm", "http://127.0.0.1:4000/t0k/%2Fm%2Fa%20b.webm"],
+    ["/m/foto.png", "asset://localhost/%2Fm%2Ffoto.png"],
+    ["/m/mp4.jpg", "asset://localhost/%2Fm%2Fmp4.jpg"],
+  ];
+  for (const [path, expected] of cases) expect(convertFileSrc(path)).toBe(expected);
+  // A host without the media address: the asset address, as before.
+  window.__orlentaIpc = { label: "main", media: "", post: async () => "null" };
+  expect(convertFileSrc("/m/clip.mp4")).toBe("asset://localhost/%2Fm%2Fclip.mp4");
+});
+
+it("log lines lose the media address's token", () => {
+  window.__orlentaIpc = { label: "main", media: "http://127.0.0.1:4000/t0k3n/", post: async () => "null" };
+  expect(withoutMediaToken("No se pudo cargar el vídeo: http://127.0.0.1:4000/t0k3n/%2Fm%2Fa.mp4")).toBe(
+    "No se pudo cargar el vídeo: http://127.0.0.1:4000/…/%2Fm%2Fa.mp4",
   );
 });

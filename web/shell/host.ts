@@ -10,6 +10,8 @@ export interface ShellEvent<T> {
 
 interface IpcPort {
   readonly label: string;
+  // Where the host serves videos to the media player ("" when it cannot).
+  readonly media?: string;
   post(cmd: string, args: unknown): Promise<unknown>;
 }
 
@@ -51,7 +53,7 @@ function reportHandlerError(where: string, error: unknown): void {
   console.error(error);
   const text = error instanceof Error ? `${error.message}\n${error.stack ?? ""}` : String(error);
   try {
-    invoke("log_client", { level: "error", message: `[${where}] ${text}`.slice(0, 2000) }).catch(() => {});
+    invoke("log_client", { level: "error", message: withoutMediaToken(`[${where}] ${text}`).slice(0, 2000) }).catch(() => {});
   } catch {
     // nothing to do
   }
@@ -343,8 +345,21 @@ export async function relaunch(): Promise<void> {
 
 export const restart = relaunch;
 
-// The asset address of a local file; the host serves it only inside its asset scope.
+const VIDEO_FILE = /\.(mp4|m4v|webm|mov|mkv)$/i;
+
+// The text with the media address's per-run token taken out, for lines that go to the log.
+export function withoutMediaToken(text: string): string {
+  const media = typeof window !== "undefined" ? window.__orlentaIpc?.media : undefined;
+  if (!media) return text;
+  const origin = media.slice(0, media.indexOf("/", "http://".length) + 1);
+  return text.split(media).join(origin + "…/");
+}
+
+// The address of a local file; the host serves it only inside its asset scope. The media player
+// loads only http(s) addresses, so videos come from the host's loopback address for them.
 export function convertFileSrc(path: string): string {
+  const media = typeof window !== "undefined" ? window.__orlentaIpc?.media : undefined;
+  if (media && VIDEO_FILE.test(path)) return media + encodeURIComponent(path);
   return "asset://localhost/" + encodeURIComponent(path);
 }
 

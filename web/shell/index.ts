@@ -24,6 +24,7 @@ export {
   relaunch,
   restart,
   convertFileSrc,
+  withoutMediaToken,
 } from "./host";
 export type {
   UnlistenFn,

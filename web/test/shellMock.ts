@@ -21,6 +21,7 @@ export const emit = vi.fn(async (_event: string, _payload?: unknown) => {});
 export const appVersion = vi.fn(async () => "1.4.2");
 export const restart = vi.fn(async () => {});
 export const convertFileSrc = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
+export const withoutMediaToken = (text: string) => text;
 export const open = vi.fn(async (_options: unknown): Promise<string | string[] | null> => null);
 export const save = vi.fn(async (_options: unknown): Promise<string | null> => null);
 export const ask = vi.fn(async (_message: string, _options: unknown) => false);

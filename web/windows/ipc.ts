@@ -1,5 +1,5 @@
 // How every web module talks to the host: commands, progress channels and client log lines.
-import { Channel, invoke } from "../shell";
+import { Channel, invoke, withoutMediaToken } from "../shell";
 
 export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   return invoke<T>(command, args);
@@ -29,7 +29,7 @@ function wellFormedPrefix(text: string, limit: number): string {
 
 export function forwardClientLog(level: "info" | "warn" | "error", message: string): void {
   try {
-    invokeCommand("log_client", { level, message: wellFormedPrefix(message, MAX_LOG_CHARS) }).catch(() => {});
+    invokeCommand("log_client", { level, message: wellFormedPrefix(withoutMediaToken(message), MAX_LOG_CHARS) }).catch(() => {});
   } catch {
     // Logging never fails its caller.
   }
