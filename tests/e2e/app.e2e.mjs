@@ -89,7 +89,7 @@ test("boot closes the splash and shows the console frame with rail, title bar an
   expectEqual(frame.current, "En vivo", "current view");
   expectEqual(frame.about, true, "about button with the wordmark");
   expectEqual(frame.pills, ["Preview", "Standby"], "tally pills");
-  if (!/By Tamrisk\s*v1\.0\.0\s*\d{2}:\d{2}$/.test(frame.footer)) throw new Error(`footer: ${frame.footer}`);
+  if (!/By Tamrisk\s*v1\.0\.0\s*\d{2}:\d{2}:\d{2}$/.test(frame.footer)) throw new Error(`footer: ${frame.footer}`);
   await shot("2-console");
 });
 

@@ -59,22 +59,18 @@ describe("StatusFooter", () => {
     frameSources.setState({ serviceName: null, saveStatus: "idle", live: emptyLive, onAir: false });
   });
 
-  it("shows no service, standby, the credit with the version, and a clock that renews at each minute only", async () => {
-    const { container } = render(<StatusFooter />);
+  it("shows no service, standby, the credit with the version, and a clock that renews at each turn of the second", async () => {
+    vi.setSystemTime(new Date(2026, 11, 17, 9, 5, 7, 600));
+    render(<StatusFooter />);
+    expect(formatClock(new Date(2026, 11, 17, 9, 5, 7))).toMatch(/^09:05:07\b/);
+    const clock = screen.getByText(formatClock(new Date(2026, 11, 17, 9, 5, 7)));
     expect(screen.getAllByText("Sin servicio abierto")).toHaveLength(1);
     expect(screen.getByText("En espera")).toBeInTheDocument();
     expect(await screen.findByText("v1.4.2")).toBeInTheDocument();
-    expect(formatClock(new Date(2026, 11, 17, 9, 5, 7))).toMatch(/^09:05\b/);
-    expect(screen.getByText(formatClock(new Date(2026, 11, 17, 9, 5, 7)))).toBeInTheDocument();
-    const clock = screen.getByText(formatClock(new Date(2026, 11, 17, 9, 5, 7)));
-    const changes: string[] = [];
-    const watcher = new MutationObserver(() => changes.push(clock.textContent ?? ""));
-    watcher.observe(container, { subtree: true, childList: true, characterData: true });
-    await act(async () => vi.advanceTimersByTime(52_000));
-    expect(changes).toEqual([]);
+    await act(async () => vi.advanceTimersByTime(400));
+    expect(clock).toHaveTextContent(formatClock(new Date(2026, 11, 17, 9, 5, 8)));
     await act(async () => vi.advanceTimersByTime(1000));
-    expect(clock).toHaveTextContent(formatClock(new Date(2026, 11, 17, 9, 6, 0)));
-    watcher.disconnect();
+    expect(clock).toHaveTextContent(formatClock(new Date(2026, 11, 17, 9, 5, 9)));
   });
 
   it("shows the open service, red counts after a failed save, the live slide and overlays", async () => {

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { appVersion } from "../windows/shellOps";
 import { frameSources, type LiveSnapshot, type ResolvedItemSummary, type SaveStatus } from "./frameSources";
-import { useClock } from "./useClock";
+import { formatClock, useClock } from "./useClock";
 
 const saveStatusText: Record<SaveStatus, string | null> = {
   idle: null,
@@ -36,6 +36,17 @@ export function overlayText(live: LiveSnapshot): string | null {
   return active.length ? `${active.join(" · ")} activo` : null;
 }
 
+// The first text is written once; later seconds are written by `useClock` straight into the text node.
+function FooterClock() {
+  const ref = useClock();
+  const [first] = useState(() => formatClock(new Date()));
+  return (
+    <span ref={ref} className="font-mono tabular-nums text-zinc-400">
+      {first}
+    </span>
+  );
+}
+
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
   useEffect(() => {
@@ -48,7 +59,6 @@ export function StatusFooter() {
   const { serviceName, saveStatus, live, onAir } = frameSources(
     useShallow((state) => ({ serviceName: state.serviceName, saveStatus: state.saveStatus, live: state.live, onAir: state.onAir })),
   );
-  const clock = useClock();
   const version = useVersion();
   const overlays = overlayText(live);
   const open = serviceName !== null;
@@ -71,7 +81,7 @@ export function StatusFooter() {
           By Tamrisk
           {version && <span className="ml-1.5 font-mono font-normal">v{version}</span>}
         </span>
-        <span className="font-mono tabular-nums text-zinc-400">{clock}</span>
+        <FooterClock />
       </div>
     </footer>
   );

@@ -1,25 +1,24 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef } from "react";
 
-const clockFormat = new Intl.DateTimeFormat("es-MX", { hour: "2-digit", minute: "2-digit" });
+const clockFormat = new Intl.DateTimeFormat("es-MX", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
 
 export function formatClock(date: Date): string {
   return clockFormat.format(date);
 }
 
-// The clock shows hours and minutes and renews once, at the turn of each minute: a console at rest
-// repaints nothing in between.
-export function useClock(): string {
-  const [now, setNow] = useState(() => formatClock(new Date()));
+// Renews the time in the returned element's text at each turn of the second. It writes the text
+// node itself, so nothing else re-renders and the repaint stays within the clock.
+export function useClock() {
+  const ref = useRef<HTMLSpanElement>(null);
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout>;
-    const next = () => {
-      timer = setTimeout(() => {
-        setNow(formatClock(new Date()));
-        next();
-      }, 60_000 - (Date.now() % 60_000));
+    const tick = () => {
+      const text = ref.current?.firstChild;
+      if (text) text.nodeValue = formatClock(new Date());
+      timer = setTimeout(tick, 1000 - (Date.now() % 1000));
     };
-    next();
+    tick();
     return () => clearTimeout(timer);
   }, []);
-  return now;
+  return ref;
 }
