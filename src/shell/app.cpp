@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "shell/folders.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/reply_text.hpp"
 #include "shell/window_entry.hpp"
 #include "shell/window_placement.hpp"
 #include "shell/window_style.hpp"
@@ -30,11 +31,18 @@ std::string bridge_script(const WindowEntry& entry, const std::string& media_bas
            "  const stringify = JSON.stringify;\n"
            "  const token = " + json_text(entry.token) + ";\n"
            "  const text = (value) => { const t = stringify(value); return t === undefined ? 'null' : t; };\n"
+           // Results come back as marked rejections (shell/reply_text.hpp): turned back here.
+           "  const mark = " + json_text(std::string(kReplyValueMark)) + ";\n"
+           "  const answer = (reply) => reply.then(undefined, (e) => {\n"
+           "    const m = typeof e === 'string' ? e : String(e && e.message);\n"
+           "    if (m.startsWith(mark)) return m.slice(mark.length);\n"
+           "    throw e;\n"
+           "  });\n"
            "  Object.defineProperty(window, '__orlentaIpc', { value: Object.freeze({\n"
            "    label: " + json_text(entry.label) + ",\n"
            "    media: " + json_text(media_base) + ",\n"
-           "    post: (cmd, args) => send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
-           "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}'),\n"
+           "    post: (cmd, args) => answer(send('{\"token\":' + stringify(token) + ',\"cmd\":' + stringify(String(cmd)) +\n"
+           "      ',\"args\":' + (args === undefined ? '{}' : text(args)) + '}')),\n"
            "  }) });\n"
            "})();";
 }

@@ -10,20 +10,11 @@
 #include "shell/dialogs.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/reply_text.hpp"
 #include "shell/window_entry.hpp"
 
 namespace orlenta::shell {
 namespace {
-
-// The JavaScript context reply values are made in. WebKit reads an incoming message in a shared
-// context that it drops after ten idle seconds and creates anew; a reply given later (a dialog the
-// user keeps open, a long import) must not hold that context alive past WebKit's own release, nor
-// release it later from our own idle callback. This one is ours, made on the main thread and kept
-// for the program's life (never unreferenced: the process exit ends it, after WebKit).
-JSCContext* reply_context() {
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
 
 // The answer to one script message, given once from any thread. Channels opened for the call
 // end after it. Everything that touches WebKit or JavaScriptCore happens on the main thread.
@@ -36,19 +27,15 @@ public:
 
     void resolve(std::string json_text) override {
         if (answered_.exchange(true)) return;
-        post_to_main([reply = reply_, text = std::move(json_text)] {
-            JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+        post_to_main([reply = reply_, text = value_reply_text(json_text)] {
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
         });
         close_channels();
     }
 
     void reject(std::string error_text) override {
         if (answered_.exchange(true)) return;
-        // WebKit takes a C string: a NUL inside would cut the text short.
-        for (std::size_t at; (at = error_text.find('\0')) != std::string::npos;) error_text.replace(at, 1, "\\u{0}");
-        post_to_main([reply = reply_, text = std::move(error_text)] {
+        post_to_main([reply = reply_, text = error_reply_text(std::move(error_text))] {
             webkit_script_message_reply_return_error_message(reply, text.c_str());
         });
         close_channels();

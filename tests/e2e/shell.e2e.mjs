@@ -170,6 +170,27 @@ test("a page's event reaches every window that listens, its own included", async
   expectEqual(seen, [{ from: "main" }], "payload");
 });
 
+test("answers stay whole across WebKit's idle release of its script context", async () => {
+  await browser.switchToWindow(handles.main);
+  // WebKit drops the context it reads messages in after ten idle seconds: many answers, a pause
+  // past that, again. An answer made in the wrong context crashed the program within a minute.
+  for (let cycle = 0; cycle < 3; cycle++) {
+    const result = await inPage(async (shell, cycle) => {
+      const text = Array.from({ length: 400 }, (_, i) => `Verso ${cycle} línea ${i} ✝`).join("\n");
+      for (let i = 0; i < 60; i++) {
+        const blocks = await shell.invoke("parse_lyrics", { text });
+        if (JSON.stringify(blocks).length < text.length) throw new Error(`answer ${i} cut short`);
+        await shell.invoke("get_pref", { key: "displays_config" });
+        await shell.invoke("no_such_command", {}).catch(() => {});
+      }
+      return true;
+    }, cycle);
+    expectEqual(result, { ok: true, value: true }, `cycle ${cycle}`);
+    await new Promise((resolve) => setTimeout(resolve, 12000));
+  }
+  expectEqual(await inPage((shell) => shell.appVersion()), { ok: true, value: "1.0.0" }, "still answering");
+});
+
 test("a reloaded page listens afresh", async () => {
   await browser.switchToWindow(handles.main);
   await browser.refresh();
