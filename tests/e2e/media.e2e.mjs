@@ -193,6 +193,13 @@ test("a video as the live background moves on the output window", async () => {
   const main = (await windowsByKind(browser)).main;
   const picture = async () => {
     await browser.switchToWindow(output);
+    // WebDriver's screenshot (without compositing) waits for the page's next update, and a still
+    // output asks for none: keep animation frames coming while it is taken.
+    await browser.execute(() => {
+      const end = performance.now() + 10000;
+      const step = () => performance.now() < end && requestAnimationFrame(step);
+      requestAnimationFrame(step);
+    });
     const taken = await browser.takeScreenshot();
     await browser.switchToWindow(main);
     return taken;
