@@ -294,6 +294,7 @@ void add_command_port(WindowEntry& entry, bool hide_cursor, const std::string& m
 // The web view, with its settings and background, put in the window.
 void add_web_view(WindowEntry& entry, const WindowConfig& config, WebKitWebContext* context, bool automation) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    set_view_rendering(settings.get(), config);
 #ifdef ORLENTA_DEBUG
     webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);

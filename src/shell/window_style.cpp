@@ -15,4 +15,8 @@ void paint_window_background(GtkWidget* window, Rgb colour) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+void set_view_rendering(WebKitSettings* settings, const WindowConfig& config) {
+    if (config.label == "main") webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace orlenta::shell

@@ -2,6 +2,8 @@
 
 #include "shell/window_style.hpp"
 
+#include "shell/gobject_ptr.hpp"
+
 namespace orlenta::shell {
 namespace {
 
@@ -18,6 +20,22 @@ TEST(WindowStyle, TheWindowsOwnBackgroundIsThePagesColourFromTheStart) {
     EXPECT_EQ(colour->alpha, 1.0);
     gdk_rgba_free(colour);
     gtk_widget_destroy(window);
+}
+
+TEST(WindowStyle, OnlyTheConsoleDrawsWithoutCompositing) {
+    const struct {
+        const char* label;
+        WebKitHardwareAccelerationPolicy policy;
+    } cases[] = {{"main", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER},
+                 {"output-1", WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS},
+                 {"about", WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS}};
+    for (const auto& c : cases) {
+        auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+        WindowConfig config;
+        config.label = c.label;
+        set_view_rendering(settings.get(), config);
+        EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings.get()), c.policy) << c.label;
+    }
 }
 
 }  // namespace
