@@ -103,7 +103,8 @@ test("a backup is created, chosen with its manifest and restored at the next sta
   if (!/^Respaldo del .+ · Orlenta \d+\.\d+\.\d+\S* · 1 archivos$/.test(summary)) throw new Error(`summary: ${summary}`);
   await shot("2-chosen");
 
-  await clickButton("Restaurar y reiniciar", "main");
+  // The program may end before WebDriver hears back from the click: the exit code tells.
+  await clickButton("Restaurar y reiniciar", "main").catch(() => {});
   expectEqual(await exitCode(), "0", "exit code of the restarted program");
   await endSession();
   // The new program applies the restore while it starts; then it is ended and opened again under WebDriver.
