@@ -51,13 +51,7 @@ DbResult<void> insert_import_log(db::Connection& conn, const ImportLogRow& row) 
 DbResult<void> optimize_indexes(db::Connection& conn) { return conn.exec(kOptimize); }
 
 DbResult<db::Connection> open_foreign(const std::filesystem::path& path) {
-    auto conn = ORLENTA_TRY(db::Connection::open(path, SQLITE_OPEN_READONLY));
-    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    // A view can stand for an endless query; only stored rows are read.
-    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_busy_timeout(conn.handle(), 5000);
+    auto conn = ORLENTA_TRY(db::Connection::open_untrusted(path));
     auto deadline = steady_ms() + std::chrono::milliseconds(kForeignTimeLimit).count();
     sqlite3_progress_handler(conn.handle(), 10000, past_deadline,
                              reinterpret_cast<void*>(static_cast<std::intptr_t>(deadline)));

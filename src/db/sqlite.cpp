@@ -111,6 +111,20 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path, int fla
     return conn;
 }
 
+DbResult<Connection> Connection::open_untrusted(const std::filesystem::path& path) {
+    auto conn = open(path, SQLITE_OPEN_READONLY);
+    if (!conn) return conn;
+    sqlite3* h = conn->handle();
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // A view can stand for an endless query; only stored rows are read.
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_busy_timeout(h, 5000);
+    return conn;
+}
+
 DbResult<Connection> Connection::open_memory() {
     return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }

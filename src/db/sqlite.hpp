@@ -91,6 +91,9 @@ public:
     // flags: SQLITE_OPEN_* ; SQLITE_OPEN_NOMUTEX is always added.
     static DbResult<Connection> open(const std::filesystem::path& path, int flags);
     static DbResult<Connection> open_memory();
+    // Another program's file, or one from outside: read-only, and nothing in it runs (no
+    // schema functions, triggers, views or extensions).
+    static DbResult<Connection> open_untrusted(const std::filesystem::path& path);
 
     DbResult<void> exec(std::string_view sql);
     DbResult<Statement> prepare(std::string_view sql);

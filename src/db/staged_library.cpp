@@ -27,18 +27,6 @@ StagedFault fault(const SqliteError& error) {
     return error;
 }
 
-DbResult<Connection> open_untrusted(const std::filesystem::path& path) {
-    auto conn = ORLENTA_TRY(Connection::open(path, SQLITE_OPEN_READONLY));
-    sqlite3* h = conn.handle();
-    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_busy_timeout(h, 5000);
-    ORLENTA_TRY(conn.exec("PRAGMA trusted_schema = OFF"));
-    return conn;
-}
-
 DbResult<std::string> first_text(Connection& conn, std::string_view sql) {
     auto stmt = ORLENTA_TRY(conn.prepare(sql));
     if (!ORLENTA_TRY(stmt.step())) return std::string();
@@ -82,7 +70,7 @@ std::expected<void, StagedFault> run_checks(Connection& conn) {
 
 std::expected<void, StagedFault> check_staged_library(const std::filesystem::path& path,
                                                       std::chrono::milliseconds limit) {
-    auto conn = open_untrusted(path);
+    auto conn = Connection::open_untrusted(path);
     if (!conn) return std::unexpected(conn.error());
     Clock::time_point deadline = Clock::now() + limit;
     sqlite3_progress_handler(conn->handle(), 1000, stop_after_deadline, &deadline);

@@ -38,16 +38,8 @@ ReadResult<std::uint64_t> integer_of(const db::Statement& stmt, int column) {
 }  // namespace
 
 db::DbResult<db::Connection> open_foreign_database(const std::filesystem::path& path) {
-    auto conn = db::Connection::open(path, SQLITE_OPEN_READONLY);
-    if (!conn) return conn;
-    sqlite3* handle = conn->handle();
-    // A hostile file cannot run its schema's functions or change anything.
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+    auto conn = db::Connection::open_untrusted(path);
+    if (conn) sqlite3_limit(conn->handle(), SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
     return conn;
 }
 
