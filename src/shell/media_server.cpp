@@ -1,8 +1,5 @@
 #include "shell/media_server.hpp"
 
-#include <sys/random.h>
-
-#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -19,19 +16,11 @@ namespace {
 // What the server writes at a time while it streams a file.
 constexpr gsize kChunkBytes = 64 * 1024;
 
+// A version 4 UUID: 122 random bits from the system's generator.
 std::string random_token() {
-    unsigned char bytes[16];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
-    std::string token;
-    char hex[3];
-    for (unsigned char byte : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", byte);
-        token += hex;
-    }
+    gchar* uuid = g_uuid_string_random();
+    std::string token(uuid);
+    g_free(uuid);
     return token;
 }
 

@@ -101,7 +101,9 @@ TEST_F(MediaServerTest, ServesFilesInsideTheScopeWholeAndByRange) {
         auto part = request("GET", url(root / "clip.mp4"), c.range);
         EXPECT_EQ(part.status, c.status) << c.range;
         EXPECT_EQ(part.content_range, c.content_range) << c.range;
-        if (c.status == 206) EXPECT_EQ(part.body, clip.substr(c.first, c.count)) << c.range;
+        if (c.status == 206) {
+            EXPECT_EQ(part.body, clip.substr(c.first, c.count)) << c.range;
+        }
     }
 
     auto head = request("HEAD", url(root / "clip.mp4"));
@@ -111,7 +113,7 @@ TEST_F(MediaServerTest, ServesFilesInsideTheScopeWholeAndByRange) {
 }
 
 TEST_F(MediaServerTest, RefusesWhatTheAssetSchemeRefusesAndStrangers) {
-    const std::string wrong_token = server->origin() + "/" + std::string(32, '0') + "/" + encode((root / "clip.mp4").string());
+    const std::string wrong_token = server->origin() + "/" + std::string("00000000-0000-4000-8000-000000000000") + "/" + encode((root / "clip.mp4").string());
     const std::string port = server->origin().substr(std::string("http://").size());
     struct Case {
         std::string what, method, url, host;
@@ -129,7 +131,9 @@ TEST_F(MediaServerTest, RefusesWhatTheAssetSchemeRefusesAndStrangers) {
     for (const auto& c : cases) {
         auto answer = request(c.method, c.url, "", c.host);
         EXPECT_GE(answer.status, 400u) << c.what;
-        if (c.status) EXPECT_EQ(answer.status, c.status) << c.what;
+        if (c.status) {
+            EXPECT_EQ(answer.status, c.status) << c.what;
+        }
         EXPECT_EQ(answer.body.find("private"), std::string::npos) << c.what;
     }
 }
