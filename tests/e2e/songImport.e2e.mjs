@@ -41,7 +41,8 @@ function openLyrics(title, words) {
 function writeOpenLyricsFolder() {
   const folder = path.join(tmp, "openlyrics");
   mkdirSync(folder, { recursive: true });
-  for (let i = 1; i <= 60; i++) writeFileSync(path.join(folder, `Himno ${String(i).padStart(3, "0")}.xml`), openLyrics(`Himno ${i}`, `Alabanza número ${i}`));
+  // Enough songs for several chunks to outlast a render, with or without the shared samples.
+  for (let i = 1; i <= 300; i++) writeFileSync(path.join(folder, `Himno ${String(i).padStart(3, "0")}.xml`), openLyrics(`Himno ${i}`, `Alabanza número ${i}`));
   const source = [samples, samplesBeside].find((dir) => existsSync(dir));
   if (source) for (const name of readdirSync(source)) copyFileSync(path.join(source, name), path.join(folder, name));
   return { folder, count: readdirSync(folder).length };
@@ -123,7 +124,7 @@ test("a folder of OpenLyrics files is imported in chunks with a report, and its 
     throw new Error(`progress seen: ${JSON.stringify(seen)}`);
   await clickInDialog("Listo");
   await searchFinds("numero 42", "Himno 42");
-  if (count > 60) await searchFinds("wretch", "Amazing Grace");
+  if (count > 300) await searchFinds("wretch", "Amazing Grace");
 });
 
 test("a folder of RTF and text files: the detected format, a failure listed, songs found", async () => {
