@@ -1,6 +1,7 @@
 // Song library import through its dialog in the real program: a folder of OpenLyrics files and a
 // folder of RTF and text files are chosen in the native folder chooser, imported with chunked
-// progress and a report, and then found by the song search. The files are written here at run
+// progress and a report, and then found by the song search; an OpenLP database is chosen as a
+// file, with hostile lyrics and verses in lettered parts. The files are written here at run
 // time (the shared OpenLyrics samples are added when that folder is present). Then the whole
 // library is exported as OpenLyrics files into a folder chosen the same way.
 // Screenshots go to $ORLENTA_E2E_SHOTS.
@@ -70,6 +71,26 @@ async function chooseFolder(title, folder) {
     execFileSync("xdotool", ["key", "alt+a"], { timeout: 5000 });
     return true;
   }, `the chooser «${title}»`);
+}
+
+// Picks a file in the native chooser titled `title`: the location field takes the path, and
+// "_Abrir" is pressed until the chooser has gone.
+async function chooseFile(title, file) {
+  await waitFor(() => {
+    focusDialog(title);
+    execFileSync("xdotool", ["key", "alt+Home"], { timeout: 5000 });
+    execFileSync("xdotool", ["key", "ctrl+l"], { timeout: 5000 });
+    execFileSync("xdotool", ["type", "--delay", "5", file], { timeout: 20000 });
+    return true;
+  }, `the chooser «${title}»`);
+  await waitFor(() => {
+    try {
+      execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync", "key", "alt+a"], { timeout: 5000 });
+      return false;
+    } catch {
+      return true;  // no such window left
+    }
+  }, `the chooser «${title}» to close`);
 }
 
 // Records every text the import's status line shows, so that short-lived progress is seen.
@@ -159,6 +180,56 @@ test("an EasyWorship 6 profile folder is detected and imported, the song without
   expectEqual(await text('ul[aria-label="Canciones con error"]'), "A Heart Like Thine — sin letra en SongWords.db", "failure list");
   await clickInDialog("Listo");
   await searchFinds("gode gaver", "Vi pløjed og vi så'de");
+});
+
+// An OpenLP song database: one song with a long chord-like bracket, one whose bracket of digits
+// makes it too long, and one whose verses are split into lettered parts.
+function writeOpenLpDatabase() {
+  const file = path.join(tmp, "openlp", "songs.sqlite");
+  mkdirSync(path.dirname(file), { recursive: true });
+  const verse = (type, label, text) => `<verse type="${type}" label="${label}"><![CDATA[${text}]]></verse>`;
+  const lyrics = (verses) => `<?xml version='1.0' encoding='UTF-8'?><song version="1.0"><lyrics>${verses.join("")}</lyrics></song>`;
+  const songs = [
+    ["Acordes largos", lyrics([verse("v", "1", `[G]Gloria a Dios [C${"m".repeat(5000)}] en las alturas`)]), null],
+    ["Cifras", lyrics([verse("v", "1", `[${"7".repeat(200000)}]`)]), null],
+    ["Cuán grande es Él", lyrics([
+      verse("v", "1a", "Señor mi Dios, al contemplar los cielos\nEl firmamento y las estrellas mil"),
+      verse("v", "1b", "Al oír tu voz en los potentes truenos\nY ver brillar al sol en su cenit"),
+      verse("c", "1", "Mi corazón entona la canción\nCuán grande es Él"),
+      verse("v", "2a", "Al recorrer los montes y los valles\nY ver las bellas flores al pasar"),
+      verse("v", "2b", "Al escuchar el canto de las aves\nY el murmurar del claro manantial"),
+    ]), "V1a V1b C1 V2a V2b C1"],
+  ];
+  const script = `import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executescript("CREATE TABLE authors (id INTEGER PRIMARY KEY, display_name TEXT);"
+                 "CREATE TABLE authors_songs (author_id INTEGER, song_id INTEGER);"
+                 "CREATE TABLE songs (id INTEGER PRIMARY KEY, title TEXT, lyrics TEXT, verse_order TEXT);")
+db.executemany("INSERT INTO songs (title, lyrics, verse_order) VALUES (?, ?, ?)", json.load(sys.stdin))
+db.commit()`;
+  execFileSync("python3", ["-c", script, file], { input: JSON.stringify(songs), timeout: 30000 });
+  return file;
+}
+
+test("an OpenLP database with a huge bracket imports, and a verse in lettered parts is shown once per mention", async () => {
+  const file = writeOpenLpDatabase();
+  await click("button=Importar");
+  await clickInDialog("Elegir archivo…");
+  await chooseFile("Archivo de canciones", file);
+  await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes("Formato detectado: OpenLP"), "the detected format");
+  await clickInDialog("Importar");
+  await (await browser.$("button=Listo")).waitForDisplayed({ timeout: 30000 });
+  await shot("import-4-openlp");
+  expectEqual(await figures(), { Importadas: 2, "Duplicadas (omitidas)": 0, "Con error": 1 }, "report figures");
+  expectEqual(await text('ul[aria-label="Canciones con error"]'), "Cifras — La letra admite hasta 50000 caracteres", "failure list");
+  await clickInDialog("Listo");
+  await searchFinds("contemplar los cielos", "Cuán grande es Él");
+  await click(await (await browser.$('ul[aria-label="Canciones"]')).$("p=Cuán grande es Él"));
+  const chips = () => browser.execute(() => Array.from(document.querySelectorAll('[aria-label="Orden de proyección"] [role="listitem"] .font-mono'), (chip) => chip.textContent));
+  await waitFor(async () => (await chips()).length > 0, "the projection order");
+  await shot("import-5-lettered-parts");
+  expectEqual(await chips(), ["v1", "c1", "v2", "c1"], "projection order shown");
+  await searchFinds("alturas", "Acordes largos");
 });
 
 test("the whole library is exported as OpenLyrics files with a notice", async () => {

@@ -1,7 +1,7 @@
 #include "services/import_engine/openlyrics_reader.hpp"
 
 #include <algorithm>
-#include <regex>
+#include <bitset>
 
 #include "base/unicode_text.hpp"
 #include "services/import_engine/source_files.hpp"
@@ -215,41 +215,125 @@ std::string verse_order_code(std::string_view code) {
     return block_kind_letter(verse_kind_from_name(code)) + std::to_string(parse_first_number(code).value_or(1));
 }
 
+namespace {
+
+// The letters after a code's number, lower-cased ("a" of "V1A"): the code names a part of a
+// verse. Empty for a plain code.
+std::string part_letters(std::string_view code) {
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto digits = std::find_if(code.begin(), code.end(), is_digit);
+    auto rest = std::find_if_not(digits, code.end(), is_digit);
+    if (digits == code.end() || rest == code.end()) return {};
+    std::string letters;
+    for (auto it = rest; it != code.end(); ++it) {
+        char c = *it;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c < 'a' || c > 'z') return {};
+        letters += c;
+    }
+    return letters;
+}
+
+}  // namespace
+
 std::vector<std::string> split_verse_order(std::string_view text) {
+    // The parts of a verse become one block, so a run of its parts ("v1a v1b") is one mention of
+    // it. A part named again starts the next mention; plain codes stay as written.
     std::vector<std::string> codes;
-    for (auto piece : text::split_whitespace(text)) codes.push_back(verse_order_code(piece));
+    std::vector<std::string> parts;  // of the last code, while it came from lettered parts
+    for (auto piece : text::split_whitespace(text)) {
+        auto code = verse_order_code(piece);
+        auto part = part_letters(piece);
+        bool same_mention = !part.empty() && !parts.empty() && codes.back() == code &&
+                            std::find(parts.begin(), parts.end(), part) == parts.end();
+        if (!same_mention) {
+            codes.push_back(std::move(code));
+            parts.clear();
+        }
+        if (!part.empty()) parts.push_back(std::move(part));
+    }
     return codes;
 }
 
+namespace {
+
+// A chord name is short; a longer bracket holds words and is not looked into.
+constexpr std::size_t kMaxChordBytes = 32;
+// Which positions of a bracket a reading can reach, 0 to kMaxChordBytes.
+using Reached = std::bitset<kMaxChordBytes + 1>;
+
+bool has_at(std::string_view text, std::size_t at, std::string_view piece) {
+    return at <= text.size() && text.substr(at).starts_with(piece);
+}
+
+// A root (letter names, German names such as Fis or Es, or Do Re Mi Fa Sol La Si) and an
+// optional sharp or flat. Roots overlap ("As" and "A", "Fa" and "F"), so every reading counts.
+void mark_note_ends(std::string_view text, std::size_t at, Reached& reached) {
+    static constexpr std::string_view roots[] = {
+        "C", "Cis", "Ces", "D", "Dis", "Des", "F", "Fis", "Fes", "G", "Gis", "Ges", "H", "His", "Hes",
+        "A", "Ais", "As", "E", "Eis", "Es", "B", "Do", "Re", "Mi", "Fa", "Sol", "La", "Si"};
+    static constexpr std::string_view accidentals[] = {"", "#", "##", "b", "bb", "♯", "♭"};
+    for (auto root : roots) {
+        if (!has_at(text, at, root)) continue;
+        for (auto accidental : accidentals)
+            if (has_at(text, at + root.size(), accidental)) reached.set(at + root.size() + accidental.size());
+    }
+}
+
+// Qualities, extensions and alterations; a run of digits is read one digit at a time.
+void mark_quality_ends(std::string_view text, std::size_t at, Reached& reached) {
+    static constexpr std::string_view qualities[] = {
+        "maj", "Maj", "min", "m", "M", "dim", "aug", "sus", "add", "alt", "omit", "no",
+        "°", "ø", "Δ", "+", "-", "#", "b", "♯", "♭", "(", ")", ","};
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (auto quality : qualities)
+        if (has_at(text, at, quality)) reached.set(at + quality.size());
+    if (digit(at)) reached.set(at + 1);
+    if (text[at] == '/' && digit(at + 1)) reached.set(at + 2);  // "/9" as in C6/9
+}
+
+}  // namespace
+
 bool is_chord_mark(std::string_view text) {
-    // A root (letter names, German names such as Fis or Es, or Do Re Mi Fa Sol La Si), then
-    // qualities, extensions and alterations, then an optional bass note after a slash.
-    static const std::string note = "(?:[CDFGH](?:is|es)?|[AE](?:is|s)?|B|Do|Re|Mi|Fa|Sol|La|Si)(?:##?|bb?|♯|♭)?";
-    static const std::string quality = "(?:maj|Maj|min|m|M|dim|aug|sus|add|alt|omit|no|°|ø|Δ|\\+|-|[0-9]+|#|b|♯|♭|\\(|\\)|,|/[0-9]+)";
-    static const std::regex chord(note + quality + "*(?:/" + note + ")?");
-    return text == "None" || std::regex_match(text.begin(), text.end(), chord);
+    // A note, any qualities, then an optional bass note after a slash. The bracket is read once,
+    // left to right, keeping the set of positions where a reading can stand.
+    if (text == "None") return true;
+    if (text.empty() || text.size() > kMaxChordBytes) return false;
+    Reached reached, bass_ends;
+    mark_note_ends(text, 0, reached);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!reached[at]) continue;
+        mark_quality_ends(text, at, reached);
+        if (text[at] == '/') mark_note_ends(text, at + 1, bass_ends);
+    }
+    return reached[text.size()] || bass_ends[text.size()];
 }
 
 namespace {
+
+constexpr std::size_t kMaxTagNameChars = 12;
 
 // The length of the {tag} or {/tag} formatting mark at `at`, 0 when none starts there.
 std::size_t formatting_tag_length(std::string_view text, std::size_t at) {
     auto is_name_char = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     };
-    auto close = text.find('}', at + 1);
+    // Only as far as the longest tag can reach ("/", the name, "}"), so a run of braces is read once.
+    auto window = text.substr(at + 1, kMaxTagNameChars + 2);
+    auto close = window.find('}');
     if (close == std::string_view::npos) return 0;
-    auto name = text.substr(at + 1, close - at - 1);
+    auto name = window.substr(0, close);
     if (name.starts_with('/')) name.remove_prefix(1);
-    if (name.empty() || name.size() > 12 || !std::all_of(name.begin(), name.end(), is_name_char)) return 0;
-    return close - at + 1;
+    if (name.empty() || name.size() > kMaxTagNameChars || !std::all_of(name.begin(), name.end(), is_name_char)) return 0;
+    return close + 2;
 }
 
 // The length of the [chord] mark at `at`, 0 when none starts there.
 std::size_t chord_mark_length(std::string_view text, std::size_t at) {
-    auto close = text.find_first_of("]\n", at + 1);
-    if (close == std::string_view::npos || text[close] != ']') return 0;
-    return is_chord_mark(text.substr(at + 1, close - at - 1)) ? close - at + 1 : 0;
+    auto window = text.substr(at + 1, kMaxChordBytes + 1);
+    auto close = window.find_first_of("]\n");
+    if (close == std::string_view::npos || window[close] != ']') return 0;
+    return is_chord_mark(window.substr(0, close)) ? close + 2 : 0;
 }
 
 // Formatting tags and chord marks removed; a chord standing between two spaces takes one along.

@@ -39,9 +39,11 @@ std::vector<std::string> split_lyric_lines(std::string_view text);
 // An order code read as a verse name is ("c" is chorus 1, "V2" verse 2), written as the block's
 // code ("c1", "v2").
 std::string verse_order_code(std::string_view code);
+// The codes of an order text. Consecutive parts of one verse ("v1a v1b") give it once, since
+// its parts are one block.
 std::vector<std::string> split_verse_order(std::string_view text);
 // A chord name as OpenLP writes one inside square brackets (G, F#m7/C#, Bb, Solm), or "None"
-// where it could not name one.
+// where it could not name one. A text of more than 32 bytes is never a chord.
 bool is_chord_mark(std::string_view text);
 // Drops {tag} and {/tag} formatting marks and [chord] marks, and turns a "[---]" line into the
 // slide break; other bracketed text stays.

@@ -169,6 +169,23 @@ TEST_F(ImportRun, ASongPastTheSizeLimitIsAFailureOfItsOwn) {
     EXPECT_EQ(report.failures, (std::vector<ImportFailure>{{"Monstruo", "La letra admite hasta 500 secciones"}}));
 }
 
+// A bracket of chord-like text reads once, however long: the import ends with its report.
+TEST_F(ImportRun, LongBracketsInOpenLpLyricsImport) {
+    auto library = make_openlp(dir.path() / "songs.sqlite", {});
+    auto conn = db::Connection::open(library, SQLITE_OPEN_READWRITE).value();
+    for (auto [title, text] : {std::pair<std::string, std::string>{"Gloria", "Gloria [C" + std::string(10000, 'm') + "]"},
+                               {"Cifras", "[" + std::string(1000000, '7') + "]"}, {"Santo", "[Do]Santo"}}) {
+        auto stmt = conn.prepare("INSERT INTO songs (title, lyrics) VALUES (?1, ?2)").value();
+        stmt.bind(1, title).bind(2, "<song><lyrics><verse label=\"1\">" + text + "</verse></lyrics></song>");
+        stmt.run().value();
+    }
+    auto report = run_song_import(app.state(), library).value();
+    EXPECT_EQ(report.imported, 2u);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0], (ImportFailure{"Cifras", "La letra admite hasta 50000 caracteres"}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM songs WHERE title IN ('Gloria', 'Santo')"), 2);
+}
+
 TEST_F(ImportRun, NoLibraryOrAPoisonedLockEndsTheRun) {
     std::vector<ImportItem> items = {make_song("Uno")};
     testing::FakeApp empty{dir.path()};

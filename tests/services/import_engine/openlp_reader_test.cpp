@@ -100,6 +100,51 @@ TEST_F(OpenLpFixture, AuthorsVerseOrderAndFailures) {
     EXPECT_TRUE(broken->reason.starts_with("XML inválido: ")) << broken->reason;
 }
 
+std::string verse(const char* type, const char* label, const char* text) {
+    return std::string("<verse type=\"") + type + "\" label=\"" + label + "\"><![CDATA[" + text + "]]></verse>";
+}
+
+// A song kept the way the sample databases keep theirs, with each verse split into lettered parts,
+// in OpenLP's own verse format and as OpenLyrics.
+TEST_F(OpenLpFixture, AVerseInLetteredPartsIsShownOncePerMention) {
+    make("title, lyrics, verse_order");
+    auto own = lyrics(verse("v", "1a", "Señor mi Dios, al contemplar los cielos\nEl firmamento y las estrellas mil") +
+                      verse("v", "1b", "Al oír tu voz en los potentes truenos\nY ver brillar al sol en su cenit") +
+                      verse("c", "1", "Mi corazón entona la canción\nCuán grande es Él") +
+                      verse("v", "2a", "Al recorrer los montes y los valles\nY ver las bellas flores al pasar") +
+                      verse("v", "2b", "Al escuchar el canto de las aves\nY el murmurar del claro manantial"));
+    auto openlyrics = std::string(
+        "<song xmlns=\"http://openlyrics.info/namespace/2009/song\"><lyrics>"
+        "<verse name=\"v1a\"><lines>Señor mi Dios<br/>El firmamento</lines></verse>"
+        "<verse name=\"v1b\"><lines>Al oír tu voz<br/>Y ver brillar</lines></verse>"
+        "<verse name=\"c1\"><lines>Mi corazón</lines></verse>"
+        "<verse name=\"v2a\"><lines>Al recorrer<br/>Y ver</lines></verse>"
+        "<verse name=\"v2b\"><lines>Al escuchar<br/>Y el murmurar</lines></verse></lyrics></song>");
+    exec("INSERT INTO songs VALUES (1, 'Cuán grande es Él', ?1, 'V1a V1b C1 V2a V2b C1')", {own});
+    exec("INSERT INTO songs VALUES (2, 'Cuán grande', ?1, 'v1a v1b c v2a v2b c')", {openlyrics});
+    auto items = OpenLpReader(file()).read();
+    ASSERT_TRUE(items.has_value()) << items.error().detail;
+    const std::vector<std::string> order = {"v1", "c1", "v2", "c1"};
+    testing::expect_songs(*items, {
+        {"Cuán grande es Él", {}, {{"v1", "Señor mi Dios, al contemplar los cielos", 4}, {"c1", "Mi corazón entona la canción", 2},
+          {"v2", "Al recorrer los montes y los valles", 4}}, order},
+        {"Cuán grande", {}, {{"v1", "Señor mi Dios", 4}, {"c1", "Mi corazón", 1}, {"v2", "Al recorrer", 4}}, order},
+    });
+}
+
+// Brackets of any length in lyrics are read once: the songs import, or fail on their own size.
+TEST_F(OpenLpFixture, LongBracketsInLyricsAreText) {
+    make("title, lyrics");
+    auto chord_like = "[C" + std::string(10000, 'm') + "]";
+    exec("INSERT INTO songs VALUES (1, 'Acordes', ?1)", {lyrics(verse("v", 1, ("[G]Gloria " + chord_like).c_str()))});
+    exec("INSERT INTO songs VALUES (2, 'Cifras', ?1)", {lyrics(verse("v", 1, ("[" + std::string(1000000, '7') + "]").c_str()))});
+    auto items = OpenLpReader(file()).read();
+    ASSERT_TRUE(items.has_value()) << items.error().detail;
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ(std::get<NewSong>((*items)[0]).blocks, (std::vector<LyricBlock>{{BlockKind::Verse, 1, {"Gloria " + chord_like}}}));
+    EXPECT_EQ(std::get<ImportFailure>((*items)[1]), (ImportFailure{"Cifras", "La letra admite hasta 50000 caracteres"}));
+}
+
 TEST_F(OpenLpFixture, OlderSongsTableWithoutOptionalColumns) {
     make("title, lyrics");
     exec("INSERT INTO songs VALUES (5, 'Antigua', ?1)", {lyrics(verse("v", 1, "Letra"))});

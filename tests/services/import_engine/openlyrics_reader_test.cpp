@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <regex>
 
 #include "base/unicode_text.hpp"
@@ -240,6 +241,26 @@ TEST(OpenLyricsHelpers, NumbersAndFormattingTags) {
     } codes[] = {{"c", "c1"}, {"C2", "c2"}, {"V1", "v1"}, {"v1a", "v1"}, {"p", "p1"}, {"o", "o1"},
                  {"x99999", "o1"}, {"É1", "o1"}, {"e07", "e7"}};
     for (const auto& c : codes) EXPECT_EQ(verse_order_code(c.code), c.read) << c.code;
+    // A verse's parts are one block: a run of its parts is one mention of it.
+    struct OrderCase {
+        const char* text;
+        std::vector<std::string> codes;
+    } orders[] = {
+        {"v1a v1b c v2a v2b c", {"v1", "c1", "v2", "c1"}},
+        {"V1A V1B C1 V2A V2B C1", {"v1", "c1", "v2", "c1"}},
+        {"v1a v1b v1c", {"v1"}},
+        {"v1a v1b v1a v1b", {"v1", "v1"}},  // the verse twice, as written
+        {"v1a v1a", {"v1", "v1"}},
+        {"v1 v1", {"v1", "v1"}},            // a plain repeat stays
+        {"v1 v1a", {"v1", "v1"}},
+        {"v1a v1", {"v1", "v1"}},
+        {"v1a v2a v2b", {"v1", "v2"}},
+        {"v1a c1a", {"v1", "c1"}},
+        {"v1a c1 v1b", {"v1", "c1", "v1"}},
+        {"c ca", {"c1", "c1"}},             // no number: not a lettered part
+        {"v1.a v1.b", {"v1", "v1"}},
+    };
+    for (const auto& c : orders) EXPECT_EQ(split_verse_order(c.text), c.codes) << c.text;
     struct CleanCase {
         const char* text;
         const char* cleaned;
@@ -257,10 +278,73 @@ TEST(OpenLyricsHelpers, NumbersAndFormattingTags) {
         {"a\n[---]\n[C]b", "a\n---\nb"},
     };
     for (const auto& c : cleans) EXPECT_EQ(clean_openlp_verse_text(c.text), c.cleaned) << c.text;
-    for (const char* chord : {"G", "F#m7/C#", "Bb", "None", "Ebmaj7", "C#dim", "Asus4", "H7", "Do#m", "A/C#", "E-", "C+"})
-        EXPECT_TRUE(is_chord_mark(chord)) << chord;
-    for (const char* words : {"---", "", "none", "g", "Coro", "Bis", "Amen", "Si señor", "C D", "x2"})
-        EXPECT_FALSE(is_chord_mark(words)) << words;
+}
+
+TEST(OpenLyricsHelpers, ChordMarks) {
+    struct Case {
+        std::string text;
+        bool chord;
+    } cases[] = {
+        {"G", true}, {"F#m7/C#", true}, {"Bb", true}, {"None", true}, {"Ebmaj7", true}, {"C#dim", true},
+        {"H7", true}, {"Do#m", true}, {"A/C#", true}, {"E-", true}, {"C+", true}, {"C6/9", true},
+        {"Cmaj7(b5)", true}, {"F♯m7♭5/G♯", true}, {"Bbb", true}, {"Solm", true}, {"Fis", true},
+        // Roots that overlap: "As" and "A", "Es" and "E", "Fa" and "F", "Do" and "D".
+        {"Asus4", true}, {"As7", true}, {"Esus", true}, {"Fadd9", true}, {"Faug", true}, {"Fam", true}, {"Dob", true},
+        {"C/Fa", true}, {"C/As", true}, {"C/Bbb", true},
+        {"---", false}, {"", false}, {"none", false}, {"g", false}, {"Coro", false}, {"Bis", false},
+        {"Amen", false}, {"Si señor", false}, {"C D", false}, {"x2", false}, {"C/", false}, {"C/x", false},
+        {"C/Bm", false}, {"C/G/B", false}, {"Cis7/", false}, {"Sx", false}, {"Fas", false},
+        // A chord is short: 32 bytes still read, one more never.
+        {"C" + std::string(31, '7'), true}, {"C" + std::string(32, '7'), false},
+        {"C" + std::string(10000, 'm'), false}, {std::string(200000, '1'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_chord_mark(c.text), c.chord) << c.text.substr(0, 40);
+}
+
+// Every short text made of chord pieces and a few strangers is a chord exactly when the pattern
+// the matcher replaced says so (kept here as the reference; it recurses per character, so it
+// never sees outside text).
+TEST(OpenLyricsHelpers, ChordMarksAgreeWithTheirPattern) {
+    const std::string note = "(?:[CDFGH](?:is|es)?|[AE](?:is|s)?|B|Do|Re|Mi|Fa|Sol|La|Si)(?:##?|bb?|♯|♭)?";
+    const std::string quality = "(?:maj|Maj|min|m|M|dim|aug|sus|add|alt|omit|no|°|ø|Δ|\\+|-|[0-9]+|#|b|♯|♭|\\(|\\)|,|/[0-9]+)";
+    const std::regex pattern(note + quality + "*(?:/" + note + ")?");
+    const std::vector<std::string> pieces = {
+        "C", "D", "E", "A", "B", "H", "F", "G", "Do", "Re", "Mi", "Fa", "Sol", "La", "Si", "is", "es", "s", "#", "b",
+        "♯", "♭", "m", "maj", "Maj", "min", "M", "dim", "aug", "sus", "add", "alt", "omit", "no", "°", "ø", "Δ", "+",
+        "-", "4", "7", "(", ")", ",", "/", "/9", "a", "i", "o", "x", " ", "N"};
+    auto agree = [&](const std::string& text) {
+        bool expected = text == "None" || std::regex_match(text, pattern);
+        if (is_chord_mark(text) == expected) return true;
+        ADD_FAILURE() << "\"" << text << "\": the pattern says " << expected;
+        return false;
+    };
+    std::size_t checked = 0;
+    for (const auto& a : pieces)
+        for (const auto& b : pieces)
+            for (const auto& c : pieces)
+                if (checked++, !agree(a + b + c)) return;
+    std::mt19937 random(38);
+    for (int i = 0; i < 50000; ++i) {
+        std::string text;
+        for (auto count = 4 + random() % 6; count-- > 0;) text += pieces[random() % pieces.size()];
+        if (text.size() <= 32 && !agree(text)) return;
+    }
+    EXPECT_GT(checked, 100000u);
+}
+
+// A bracket of any length, or a long run of brackets or braces, is read once and left as text.
+TEST(OpenLyricsHelpers, LongBracketsStayText) {
+    const std::string long_texts[] = {
+        "[C" + std::string(10000, 'm') + "]", "[" + std::string(1000000, '7') + "]",
+        "[C" + std::string(1000000, 'm') + "]", std::string(1000000, '['), std::string(1000000, '{'),
+    };
+    for (const auto& text : long_texts) {
+        EXPECT_EQ(clean_openlp_verse_text(text), text) << text.substr(0, 20);
+        auto blocks = parse_openlp_lyrics("<song><lyrics><verse label=\"1\">Gloria " + text + "</verse></lyrics></song>");
+        ASSERT_TRUE(blocks) << blocks.error();
+        ASSERT_EQ(blocks->size(), 1u);
+        EXPECT_EQ(blocks->front().lines, std::vector<std::string>{"Gloria " + text});
+    }
 }
 
 class OpenLyricsFiles : public ::testing::Test {
@@ -290,6 +374,46 @@ TEST_F(OpenLyricsFiles, EachFileIsOneSongOrOneFailure) {
     EXPECT_EQ(std::get<ImportFailure>((*items)[2]), (ImportFailure{"Falta", "No such file or directory"}));
     EXPECT_EQ(std::get<ImportFailure>((*items)[3]), (ImportFailure{"Vacía", "la canción no contiene letra"}));
     EXPECT_TRUE(std::get<ImportFailure>((*items)[4]).reason.starts_with("OpenLyrics inválido: "));
+}
+
+// Written the way the shared sample files are, with each verse split into lettered parts.
+TEST_F(OpenLyricsFiles, AVerseInLetteredPartsIsShownOncePerMention) {
+    auto path = write("Cuan grande es El.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<song xmlns="http://openlyrics.info/namespace/2009/song" version="0.8" createdIn="OpenLP 1.9.0" modifiedIn="OpenLP 1.9.0" modifiedDate="2010-03-27T12:00:00">
+  <properties>
+    <titles>
+      <title>Cuán grande es Él</title>
+    </titles>
+    <authors>
+      <author>Carl Boberg</author>
+    </authors>
+    <verseOrder>v1a v1b c v2a v2b c</verseOrder>
+  </properties>
+  <lyrics>
+    <verse name="v1a">
+      <lines>Señor mi Dios, al contemplar los cielos<br/>El firmamento y las estrellas mil</lines>
+    </verse>
+    <verse name="v1b">
+      <lines>Al oír tu voz en los potentes truenos<br/>Y ver brillar al sol en su cenit</lines>
+    </verse>
+    <verse name="c">
+      <lines>Mi corazón entona la canción<br/>Cuán grande es Él</lines>
+    </verse>
+    <verse name="v2a">
+      <lines>Al recorrer los montes y los valles<br/>Y ver las bellas flores al pasar</lines>
+    </verse>
+    <verse name="v2b">
+      <lines>Al escuchar el canto de las aves<br/>Y el murmurar del claro manantial</lines>
+    </verse>
+  </lyrics>
+</song>
+)");
+    testing::expect_songs(OpenLyricsReader({path}).read().value(), {
+        {"Cuán grande es Él", {"Carl Boberg"},
+         {{"v1", "Señor mi Dios, al contemplar los cielos", 4}, {"c1", "Mi corazón entona la canción", 2},
+          {"v2", "Al recorrer los montes y los valles", 4}},
+         {"v1", "c1", "v2", "c1"}},
+    });
 }
 
 TEST_F(OpenLyricsFiles, AFileAboveTheSizeCapIsRefusedUnread) {
