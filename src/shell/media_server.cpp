@@ -2,10 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +17,9 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
-#include "base/file_paths.hpp"
 #include "base/log.hpp"
-#include "shell/asset_scope.hpp"
 #include "shell/http_head.hpp"
+#include "shell/media_answer.hpp"
 #include "shell/schemes.hpp"
 
 // A small HTTP/1.1 server on the socket calls and a GLib loop of its own. Each connection is a
@@ -43,14 +42,6 @@ std::string random_token() {
     return token;
 }
 
-// Compares in a time that does not depend on where the texts differ.
-bool same_secret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 // The headers every answer carries, as header lines.
 std::string common_header_lines() {
     SoupMessageHeaders* headers = new_asset_headers();
@@ -62,40 +53,6 @@ std::string common_header_lines() {
     soup_message_headers_unref(headers);
     return lines;
 }
-
-// What a request for a file of `size` bytes gets, by its Range header: the whole file (200), one
-// range of it (206 with its Content-Range), or nothing (416 with the size in its Content-Range).
-struct RangeAnswer {
-    unsigned status = 200;
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
-    std::string content_range;
-};
-
-RangeAnswer answer_range(const std::optional<std::string>& header, std::uint64_t size) {
-    ByteRange range{0, size ? size - 1 : 0};
-    RangeResult kind = header ? parse_range(*header, size, range) : RangeResult::Whole;
-    switch (kind) {
-    case RangeResult::Unsatisfiable: return {416, 0, 0, "bytes */" + std::to_string(size)};
-    case RangeResult::Partial:
-        return {206, range.first, range.last - range.first + 1,
-                "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size)};
-    case RangeResult::Whole: break;
-    }
-    return {200, 0, size, {}};
-}
-
-// One answer: its status, extra header lines, and the file bytes that follow the head.
-struct Answer {
-    unsigned status = 200;
-    std::string headers;
-    int file = -1;
-    std::uint64_t first = 0;
-    std::uint64_t length = 0;  // the Content-Length
-    bool with_body = false;
-};
-
-Answer refusal(unsigned status, std::string headers = {}) { return {status, std::move(headers)}; }
 
 enum class Phase { Waiting, Answering };
 
@@ -135,6 +92,12 @@ struct Connection {
     }
 };
 
+// What a connection's sources call back with.
+struct ConnectionRef {
+    MediaServer::Impl* server;
+    Connection* connection;
+};
+
 }  // namespace
 
 struct MediaServer::Impl {
@@ -164,22 +127,24 @@ struct MediaServer::Impl {
 
     void wait_for_request(Connection& connection);
     void read_request(Connection& connection);
-    void begin_answer(Connection& connection, Answer answer, bool keep_alive);
+    void begin_answer(Connection& connection, MediaAnswer answer, bool keep_alive);
     void write_answer(Connection& connection);
     void watch(Connection& connection, GIOCondition condition);
-
-    Answer answer(const std::optional<RequestHead>& head);
-    Answer file_answer(const std::filesystem::path& path, const RequestHead& head);
+    void arm_deadline(Connection& connection);
 };
 
 MediaServer::Impl::~Impl() {
     if (thread.joinable()) {
-        g_main_context_invoke(
-            context, +[](gpointer data) -> gboolean {
+        // A source rather than an invoke: it also ends a loop that has not started running yet.
+        GSource* stop = g_idle_source_new();
+        g_source_set_callback(
+            stop, +[](gpointer data) -> gboolean {
                 g_main_loop_quit(static_cast<GMainLoop*>(data));
                 return G_SOURCE_REMOVE;
             },
-            loop);
+            loop, nullptr);
+        g_source_attach(stop, context);
+        g_source_unref(stop);
         thread.join();
     }
     connections.clear();
@@ -267,6 +232,9 @@ void MediaServer::Impl::admit(int socket) {
         }
         close_connection(*oldest);
     }
+    // Small answers go out at once, not after the client's delayed acknowledgement.
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
     Connection& added = *connection;
@@ -281,38 +249,34 @@ void MediaServer::Impl::close_connection(Connection& connection) {
 void MediaServer::Impl::watch(Connection& connection, GIOCondition condition) {
     Connection::drop_source(connection.watch);
     connection.watch = g_unix_fd_source_new(connection.socket, condition);
-    struct Target {
-        Impl* server;
-        Connection* connection;
-    };
     g_source_set_callback(
         connection.watch, G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer data) -> gboolean {
-            auto* target = static_cast<Target*>(data);
-            if (target->connection->phase == Phase::Waiting) target->server->read_request(*target->connection);
-            else target->server->write_answer(*target->connection);
+            auto* ref = static_cast<ConnectionRef*>(data);
+            if (ref->connection->phase == Phase::Waiting) ref->server->read_request(*ref->connection);
+            else ref->server->write_answer(*ref->connection);
             return G_SOURCE_CONTINUE;
         }),
-        new Target{this, &connection}, +[](gpointer data) { delete static_cast<Target*>(data); });
+        new ConnectionRef{this, &connection}, +[](gpointer data) { delete static_cast<ConnectionRef*>(data); });
     g_source_attach(connection.watch, context);
+}
+
+void MediaServer::Impl::arm_deadline(Connection& connection) {
+    Connection::drop_source(connection.deadline);
+    connection.deadline = g_timeout_source_new(static_cast<guint>(limits.request_time.count()));
+    g_source_set_callback(
+        connection.deadline, +[](gpointer data) -> gboolean {
+            auto* ref = static_cast<ConnectionRef*>(data);
+            ref->server->close_connection(*ref->connection);
+            return G_SOURCE_REMOVE;
+        },
+        new ConnectionRef{this, &connection}, +[](gpointer data) { delete static_cast<ConnectionRef*>(data); });
+    g_source_attach(connection.deadline, context);
 }
 
 void MediaServer::Impl::wait_for_request(Connection& connection) {
     connection.phase = Phase::Waiting;
     connection.waiting_since = ++waits;
-    Connection::drop_source(connection.deadline);
-    connection.deadline = g_timeout_source_new(static_cast<guint>(limits.request_time.count()));
-    struct Target {
-        Impl* server;
-        Connection* connection;
-    };
-    g_source_set_callback(
-        connection.deadline, +[](gpointer data) -> gboolean {
-            auto* target = static_cast<Target*>(data);
-            target->server->close_connection(*target->connection);
-            return G_SOURCE_REMOVE;
-        },
-        new Target{this, &connection}, +[](gpointer data) { delete static_cast<Target*>(data); });
-    g_source_attach(connection.deadline, context);
+    arm_deadline(connection);
     watch(connection, G_IO_IN);
     // A client may have sent its next request before this answer ended.
     if (request_head_end(connection.received) != std::string::npos) read_request(connection);
@@ -323,7 +287,7 @@ void MediaServer::Impl::read_request(Connection& connection) {
     std::size_t end = request_head_end(received);
     while (end == std::string::npos) {
         std::size_t had = received.size();
-        if (had >= limits.head_bytes) return begin_answer(connection, refusal(431), false);
+        if (had >= limits.head_bytes) return begin_answer(connection, {431}, false);
         received.resize(limits.head_bytes);
         ssize_t got = ::recv(connection.socket, received.data() + had, limits.head_bytes - had, 0);
         received.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
@@ -334,58 +298,13 @@ void MediaServer::Impl::read_request(Connection& connection) {
     }
     auto head = parse_request_head(std::string_view(received).substr(0, end));
     received.erase(0, end);
-    Answer reply = answer(head);
+    MediaAnswer reply = answer_media_request(head, host, token, roots());
     // A refusal ends the connection: whatever the client sent after it is never read.
     bool keep_alive = head && head->keep_alive && reply.status < 300;
     begin_answer(connection, std::move(reply), keep_alive);
 }
 
-Answer MediaServer::Impl::answer(const std::optional<RequestHead>& head) {
-    if (!head) return refusal(400);
-    bool get = head->method == "GET";
-    if (!get && head->method != "HEAD") return refusal(405, "Allow: GET, HEAD\r\n");
-    if (head->has_body) return refusal(413);
-    if (head->host != host) return refusal(403);
-    // "/<token>/<percent-encoded path>"; a wrong token looks like any unknown address.
-    std::string_view rest = head->path;
-    if (rest.size() < token.size() + 2 || rest[0] != '/' || !same_secret(rest.substr(1, token.size()), token) ||
-        rest[token.size() + 1] != '/')
-        return refusal(404);
-    auto resolved = resolve_asset_request(rest.substr(token.size() + 1), roots());
-    if (!resolved) {
-        switch (resolved.error()) {
-        case AssetRefusal::OutsideScope: return refusal(403);
-        case AssetRefusal::BadPath: return refusal(400);
-        case AssetRefusal::NotFound: return refusal(404);
-        }
-    }
-    return file_answer(*resolved, *head);
-}
-
-Answer MediaServer::Impl::file_answer(const std::filesystem::path& path, const RequestHead& head) {
-    // Opened without ever waiting: a pipe put in the scope is refused, not waited on.
-    auto opened = files::open_regular_file(path);
-    struct stat info {};
-    if (!opened) return refusal(404);
-    if (::fstat(*opened, &info) != 0) {
-        ::close(*opened);
-        return refusal(404);
-    }
-    RangeAnswer range = answer_range(head.range, static_cast<std::uint64_t>(info.st_size));
-    if (range.status == 416) {
-        ::close(*opened);
-        return refusal(416, "Content-Range: " + range.content_range + "\r\n");
-    }
-    Answer reply{range.status, "Content-Type: " + mime_type_for(path.filename().string()) + "\r\n"};
-    if (!range.content_range.empty()) reply.headers += "Content-Range: " + range.content_range + "\r\n";
-    reply.file = *opened;
-    reply.first = range.first;
-    reply.length = range.count;
-    reply.with_body = head.method == "GET";
-    return reply;
-}
-
-void MediaServer::Impl::begin_answer(Connection& connection, Answer answer, bool keep_alive) {
+void MediaServer::Impl::begin_answer(Connection& connection, MediaAnswer answer, bool keep_alive) {
     Connection::drop_source(connection.deadline);
     connection.phase = Phase::Answering;
     connection.keep_alive = keep_alive;
@@ -402,8 +321,10 @@ void MediaServer::Impl::begin_answer(Connection& connection, Answer answer, bool
 
 void MediaServer::Impl::write_answer(Connection& connection) {
     while (connection.head_sent < connection.head_out.size()) {
+        // With a body to follow, the head waits to share a packet with it.
+        int more = connection.left > 0 ? MSG_MORE : 0;
         ssize_t sent = ::send(connection.socket, connection.head_out.data() + connection.head_sent,
-                              connection.head_out.size() - connection.head_sent, MSG_NOSIGNAL);
+                              connection.head_out.size() - connection.head_sent, MSG_NOSIGNAL | more);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
         if (sent <= 0) return close_connection(connection);
         connection.head_sent += static_cast<std::size_t>(sent);
