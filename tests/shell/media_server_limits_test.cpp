@@ -348,7 +348,7 @@ TEST_F(MediaServerLimitsTest, HalfRequestsNeverTakeTheDescriptorsOfTheProgram) {
     rlimit session{1024, saved.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &session), 0);
 
-    // A library for the import and the backup.
+    // A library for the imports and the backups.
     fs::path data = dir.path() / "data";
     AppState state;
     testing::make_library(data / "orlenta.db", "vivo");
@@ -356,28 +356,34 @@ TEST_F(MediaServerLimitsTest, HalfRequestsNeverTakeTheDescriptorsOfTheProgram) {
     ASSERT_TRUE(conn);
     **lock_state(state.db) = std::move(*conn);
     fs::create_directories(dir.path() / "in");
-    media_testing::write_pixbuf(dir.path() / "in" / "foto.png", "png", 64, 48);
-
+    // What the program does beside the server: an import, a backup, a video.
+    auto work = [&](const std::string& round, int height) {
+        fs::path photo = dir.path() / "in" / (round + ".png");
+        media_testing::write_pixbuf(photo, "png", 64, height);
+        auto report = media_files::import_media_files(state, {photo}, {}, nullptr, data / "media");
+        EXPECT_EQ(report.added.size(), 1u) << round;
+        EXPECT_TRUE(report.failed.empty()) << round << ": " << (report.failed.empty() ? "" : report.failed[0].reason);
+        auto backup = backup::write_backup(state, data, backup::backup_target_path(dir.path() / round), "1.2.3");
+        EXPECT_TRUE(backup) << round << ": " << (backup ? "" : format_backup_error(backup.error()));
+        auto video = fetch(url(root / "clip.mp4"));
+        EXPECT_EQ(video.first, 200u) << round;
+        EXPECT_EQ(video.second, clip) << round;
+    };
+    // Once at rest first, so that what the libraries keep open after a first use is counted.
+    work("reposo", 48);
     std::size_t at_rest = open_descriptors();
+
     auto children = hold_half_requests(port, 1100, "GET " + clip_path + " HTTP/1.1\r\nHost: " + host);
     EXPECT_LE(open_descriptors(), at_rest + 40);
-
-    auto report = media_files::import_media_files(state, {dir.path() / "in" / "foto.png"}, {}, nullptr, data / "media");
-    EXPECT_EQ(report.added.size(), 1u);
-    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? "" : report.failed[0].reason);
-    auto backup = backup::write_backup(state, data, backup::backup_target_path(dir.path() / "respaldo"), "1.2.3");
-    EXPECT_TRUE(backup) << (backup ? "" : format_backup_error(backup.error()));
-    auto video = fetch(server->base() + encode((root / "clip.mp4").string()));
-    EXPECT_EQ(video.first, 200u);
-    EXPECT_EQ(video.second, clip);
+    work("asedio", 50);
 
     for (pid_t child : children) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
     auto until = std::chrono::steady_clock::now() + 5s;
-    while (open_descriptors() > at_rest + 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
-    EXPECT_LE(open_descriptors(), at_rest + 2);
+    while (open_descriptors() > at_rest && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_LE(open_descriptors(), at_rest);
     **lock_state(state.db) = std::nullopt;
     ::setrlimit(RLIMIT_NOFILE, &saved);
 }
