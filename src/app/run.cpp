@@ -11,6 +11,7 @@
 #include "app/setup.hpp"
 #include "base/fatal_signal.hpp"
 #include "base/file_lock.hpp"
+#include "base/file_paths.hpp"
 #include "base/log.hpp"
 #include "commands/registry.hpp"
 #include "commands/updater/register.hpp"
@@ -107,6 +108,8 @@ void run(int argc, char** argv) {
         end_process(1);
     }
     log::install_fatal_signal_record(options.log_dir / log::kLiveFileName);
+    if (auto made = files::ensure_private_folder(options.data_dir); !made)
+        log::warn("orlenta_lib", "no se pudo proteger la carpeta de datos " + options.data_dir.string() + ": " + made.error());
     auto library_lock = lock_library(options.data_dir, options.automation);
     static CommandTable commands = commands::build_command_table();
     register_boot_command(commands);

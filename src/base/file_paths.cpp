@@ -54,6 +54,14 @@ std::expected<void, std::string> check_write_target(const fs::path& target, cons
     return {};
 }
 
+std::expected<void, std::string> ensure_private_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec.message());
+    if (::chmod(folder.c_str(), 0700) != 0) return std::unexpected(system_text(errno));
+    return {};
+}
+
 bool is_special_file(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;

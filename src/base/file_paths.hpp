@@ -23,6 +23,10 @@ std::expected<void, std::string> check_write_target(const std::filesystem::path&
                                                     const std::filesystem::path& data_dir,
                                                     const std::filesystem::path& log_dir);
 
+// Creates `folder` with its missing parents and makes it its owner's only (0700): what the
+// program keeps there is no other account's to read. An existing folder is tightened too.
+std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder);
+
 // True when something exists at `path` (links followed) that is neither a regular file nor a
 // folder: opening a pipe or a device for reading could wait for ever.
 bool is_special_file(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "base/log.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "base/file_paths.hpp"
 
 namespace orlenta::log {
 namespace fs = std::filesystem;
@@ -56,8 +59,9 @@ struct LiveFile {
     fs::path path() const { return dir / kLiveFileName; }
 
     bool open() {
-        fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
+        ::fchmod(fd, 0600);
         off_t end = ::lseek(fd, 0, SEEK_END);
         size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
         return true;
@@ -72,8 +76,38 @@ std::mutex g_mutex;
 std::function<std::int64_t()> g_clock;
 bool g_console = true;
 std::optional<LiveFile> g_file;
+std::vector<std::string> g_secrets;
 
 std::int64_t now_seconds() { return g_clock ? g_clock() : system_seconds(); }
+
+constexpr std::string_view kHiddenSecret = "…";
+// A cut record ending in fewer first characters of a secret than this keeps them: they give
+// away too little of it to matter.
+constexpr std::size_t kShortestSecretPiece = 8;
+
+std::string without_secrets(std::string_view message) {
+    std::string out(message);
+    for (const auto& secret : g_secrets) {
+        for (auto at = out.find(secret); at != std::string::npos; at = out.find(secret, at + kHiddenSecret.size()))
+            out.replace(at, secret.size(), kHiddenSecret);
+        for (std::size_t piece = std::min(secret.size() - 1, out.size()); piece >= kShortestSecretPiece; --piece) {
+            if (!out.ends_with(std::string_view(secret).substr(0, piece))) continue;
+            out.replace(out.size() - piece, piece, kHiddenSecret);
+            break;
+        }
+    }
+    return out;
+}
+
+// Log files written before the folder was made private may be readable by anyone.
+void make_files_private(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && !it->is_symlink(kind) && it->path().filename().string().starts_with("orlenta"))
+            ::chmod(it->path().c_str(), 0600);
+    }
+}
 
 // A moved-aside file: "orlenta" "_" key ".log", a regular file, not the live one.
 std::optional<std::string> moved_aside_key(const fs::directory_entry& entry) {
@@ -177,9 +211,9 @@ std::expected<void, std::string> start(const fs::path& log_dir) {
     std::lock_guard lock(g_mutex);
     if (g_file) g_file->close();
     g_file.reset();
-    std::error_code ec;
-    fs::create_directories(log_dir, ec);
-    if (ec) return std::unexpected("no se pudo crear la carpeta de registro " + log_dir.string() + ": " + ec.message());
+    if (auto made = files::ensure_private_folder(log_dir); !made)
+        return std::unexpected("no se pudo crear la carpeta de registro " + log_dir.string() + ": " + made.error());
+    make_files_private(log_dir);
     LiveFile file{log_dir};
     if (!file.open()) return std::unexpected("no se pudo abrir " + file.path().string() + ": " + std::strerror(errno));
     if (file.size >= kMaxFileBytes) {
@@ -199,7 +233,8 @@ void stop() {
 void write(Level level, std::string_view target, std::string_view message) {
     if (level == Level::Debug || level == Level::Trace) return;
     std::lock_guard lock(g_mutex);
-    auto line = format_line(now_seconds(), target, level, message);
+    auto line = g_secrets.empty() ? format_line(now_seconds(), target, level, message)
+                                  : format_line(now_seconds(), target, level, without_secrets(message));
     if (g_console) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
@@ -210,6 +245,18 @@ void write(Level level, std::string_view target, std::string_view message) {
 void set_clock(std::function<std::int64_t()> clock) {
     std::lock_guard lock(g_mutex);
     g_clock = std::move(clock);
+}
+
+void add_secret(std::string secret) {
+    if (secret.empty()) return;
+    std::lock_guard lock(g_mutex);
+    g_secrets.push_back(std::move(secret));
+}
+
+void remove_secret(std::string_view secret) {
+    std::lock_guard lock(g_mutex);
+    auto found = std::find(g_secrets.begin(), g_secrets.end(), secret);
+    if (found != g_secrets.end()) g_secrets.erase(found);
 }
 
 void set_console(bool enabled) {

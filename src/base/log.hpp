@@ -25,13 +25,20 @@ std::string moved_aside_name(std::int64_t unix_seconds);
 
 // Creates the log folder, opens the live file (moving it aside when it is full) and prunes the
 // moved-aside files. Only a folder or live file that cannot be made fails; a failed prune or
-// move aside goes to standard error and logging goes on.
+// move aside goes to standard error and logging goes on. The folder and the log files are made
+// readable by their owner only, also when they exist already.
 std::expected<void, std::string> start(const std::filesystem::path& log_dir);
 
 // Closes the live file; later records go to standard output only.
 void stop();
 
 void write(Level level, std::string_view target, std::string_view message);
+
+// A secret of this run (a key that local addresses carry): from now on every record has it
+// replaced with "…", whoever wrote the record. A record that ends inside a secret (a cut text)
+// loses that piece too. Removing it stops the replacing.
+void add_secret(std::string secret);
+void remove_secret(std::string_view secret);
 
 // Text from outside (pages, files, links), kept on one line: line breaks, tabs and the other
 // control characters (C0, DEL, C1) are written as escapes, "\n" or "\u{85}", so it can never

@@ -9,8 +9,15 @@
 //
 // The server listens on 127.0.0.1 only, at a free port, on a thread of its own. Each run has a
 // random token that every address carries (http://127.0.0.1:<port>/<token>/<percent-encoded path>);
-// only our pages learn it, so other programs on the machine cannot read the library through it. A
-// request must name the bound address in its Host header (no DNS rebinding) and be GET or HEAD.
+// only our pages learn it, and the log never shows it. A request must name the bound address in its
+// Host header (no DNS rebinding) and be a GET or HEAD without a body.
+//
+// Any program on the machine, and any web page in a browser on it, can reach the port, so what a
+// client can cost is bounded: a request body is never read (the request is refused from its head),
+// the head has a size limit and a time limit, open connections have a cap, and a refusal closes its
+// connection.
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,10 +29,21 @@ namespace orlenta::shell {
 
 using AssetRoots = std::function<std::vector<std::filesystem::path>()>;
 
+struct MediaServerLimits {
+    // Open connections. At the cap a new connection takes the place of the one that has waited
+    // longest for a request; when every connection is answering, the new one is closed at once.
+    std::size_t connections = 32;
+    // To send a whole request head, counted from the connection or from the end of the previous
+    // answer; a connection that takes longer is closed.
+    std::chrono::milliseconds request_time{10000};
+    // The request line and all header lines together.
+    std::size_t head_bytes = 8 * 1024;
+};
+
 class MediaServer {
 public:
     // Nullptr when no loopback port could be opened.
-    static std::unique_ptr<MediaServer> start(AssetRoots roots);
+    static std::unique_ptr<MediaServer> start(AssetRoots roots, MediaServerLimits limits = {});
     ~MediaServer();
     MediaServer(const MediaServer&) = delete;
     MediaServer& operator=(const MediaServer&) = delete;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -34,6 +35,10 @@ protected:
     void write_line_of(std::size_t bytes) {
         std::size_t overhead = log::format_line(now, "t", log::Level::Info, "").size();
         log::info("t", std::string(bytes - overhead, 'm'));
+    }
+    std::string live_text() const {
+        std::ifstream in(live());
+        return {std::istreambuf_iterator<char>(in), {}};
     }
     std::set<std::string> names() const {
         std::set<std::string> out;
@@ -162,6 +167,48 @@ TEST_F(LogFiles, CreatesAMissingFolderWithItsParents) {
 TEST_F(LogFiles, AFolderThatCannotBeMadeFailsStart) {
     fill(tmp.path() / "blocker", 1);
     EXPECT_FALSE(log::start(tmp.path() / "blocker" / "logs"));
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(LogFiles, TheFolderAndTheLogFilesAreTheOwnersOnly) {
+    fs::path moved = dir() / "orlenta_2025-01-01_00-00-00.log";
+    fill(live(), 10);
+    fill(moved, 10);
+    fill(dir() / "notas.txt", 1);
+    for (const auto& path : {dir(), live(), moved, dir() / "notas.txt"}) ::chmod(path.c_str(), fs::is_directory(path) ? 0755 : 0644);
+    ASSERT_TRUE(log::start(dir()));
+    EXPECT_EQ(mode_of(dir()), 0700u);
+    EXPECT_EQ(mode_of(live()), 0600u);
+    EXPECT_EQ(mode_of(moved), 0600u);
+    EXPECT_EQ(mode_of(dir() / "notas.txt"), 0644u);  // not ours
+
+    fs::path fresh = tmp.path() / "nuevo" / "logs";
+    ASSERT_TRUE(log::start(fresh));
+    log::info("t", "uno");
+    EXPECT_EQ(mode_of(fresh), 0700u);
+    EXPECT_EQ(mode_of(fresh / "orlenta.log"), 0600u);
+}
+
+TEST_F(LogFiles, ASecretNeverReachesALine) {
+    const std::string token = "0f5c9a1e-7b2d-4c3e-9a8f-1d2e3f4a5b6c";
+    ASSERT_TRUE(log::start(dir()));
+    log::add_secret(token);
+    const std::string base = "http://127.0.0.1:4321/" + token + "/";
+    log::error("ui", "no se pudo reproducir " + base + "%2Fvideo.mp4 ni " + base + "x.webm");
+    log::warn("orlenta_lib", "cortado en " + base.substr(0, base.size() - 20));
+    log::warn("orlenta_lib", "corto " + token.substr(0, 7));
+    log::remove_secret(token);
+    log::info("t", token);
+    EXPECT_EQ(live_text(),
+              "[2025-03-01][09:05:07][ui][ERROR] no se pudo reproducir http://127.0.0.1:4321/…/%2Fvideo.mp4 ni "
+              "http://127.0.0.1:4321/…/x.webm\n"
+              "[2025-03-01][09:05:07][orlenta_lib][WARN] cortado en http://127.0.0.1:4321/…\n"
+              "[2025-03-01][09:05:07][orlenta_lib][WARN] corto 0f5c9a1\n"
+              "[2025-03-01][09:05:07][t][INFO] " + token + "\n");
 }
 
 }  // namespace

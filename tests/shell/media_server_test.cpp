@@ -4,6 +4,7 @@
 
 #include <libsoup/soup.h>
 
+#include "base/log.hpp"
 #include "shell/media_server.hpp"
 #include "support/fake_app.hpp"
 
@@ -136,6 +137,19 @@ TEST_F(MediaServerTest, RefusesWhatTheAssetSchemeRefusesAndStrangers) {
         }
         EXPECT_EQ(answer.body.find("private"), std::string::npos) << c.what;
     }
+}
+
+TEST_F(MediaServerTest, ItsTokenNeverReachesTheLog) {
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    log::error("ui", "video: " + url(root / "clip.mp4"));
+    log::stop();
+    log::set_console(true);
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string token = server->base().substr(server->origin().size() + 1, 36);
+    EXPECT_EQ(text.find(token), std::string::npos) << text;
+    EXPECT_NE(text.find("video: " + server->origin() + "/…/" + encode((root / "clip.mp4").string())), std::string::npos) << text;
 }
 
 TEST(MediaSource, TheMediaOriginJoinsTheMediaDirective) {

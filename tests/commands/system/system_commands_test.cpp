@@ -106,6 +106,27 @@ TEST_F(SystemCommands, ClientLinesGoToTheLogCutAt2000Characters) {
     EXPECT_EQ(at, text.size());
 }
 
+TEST_F(SystemCommands, AClientLineNeverWritesTheMediaToken) {
+    const std::string token = "6d1f0c2b-3a4e-4f5a-8b6c-7d8e9f0a1b2c";
+    log::set_console(false);
+    ASSERT_TRUE(log::start(dir.path() / "logs"));
+    log::add_secret(token);
+    const std::string address = "http://127.0.0.1:40123/" + token + "/%2Fhome%2Fana%2FVideos%2Fintro.mp4";
+    Json whole{{"level", "error"}, {"message", "video: MEDIA_ERR_NETWORK " + address}};
+    // Cut at 2000 characters in the middle of the token.
+    Json cut{{"level", "warn"}, {"message", std::string(2000 - 23 - 20, 'a') + address}};
+    EXPECT_EQ(testing::call(table, app, "log_client", whole.dump()).text, "null");
+    EXPECT_EQ(testing::call(table, app, "log_client", cut.dump()).text, "null");
+    log::remove_secret(token);
+    log::stop();
+    log::set_console(true);
+    std::ifstream in(dir.path() / "logs" / "orlenta.log");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find(token.substr(0, 8)), std::string::npos) << text;
+    EXPECT_NE(text.find("MEDIA_ERR_NETWORK http://127.0.0.1:40123/…/%2Fhome%2Fana%2FVideos%2Fintro.mp4\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("ahttp://127.0.0.1:40123/…\n")) << text.substr(text.size() - 60);
+}
+
 TEST_F(SystemCommands, RefusalsQuotingAPageStayOnOneLogLine) {
     log::set_console(false);
     ASSERT_TRUE(log::start(dir.path() / "logs"));
