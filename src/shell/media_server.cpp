@@ -5,6 +5,7 @@
 
 #include <libsoup/soup.h>
 
+#include "base/fatal_signal.hpp"
 #include "base/log.hpp"
 #include "shell/asset_scope.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -175,6 +176,7 @@ std::unique_ptr<MediaServer> MediaServer::start(AssetRoots roots) {
     auto port = listening.get_future();
     Impl* raw = impl.get();
     impl->thread = std::thread([raw, &listening] {
+        log::ThreadSignalStack signal_stack;
         g_main_context_push_thread_default(raw->context);
         auto server = GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
         soup_server_add_handler(
