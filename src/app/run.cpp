@@ -30,6 +30,11 @@ constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds kLibraryLockWait{5};
 constexpr const char* kAlreadyRunning =
     "Orlenta ya está abierto con esta biblioteca. Usa la ventana que ya está abierta.";
+constexpr const char* kUnlocked = "otra copia de Orlenta podría abrir la misma biblioteca a la vez";
+constexpr const char* kUnlockedNotice =
+    "La carpeta de datos no admite bloqueos de archivos (puede ser una carpeta de red). Orlenta se abrirá, "
+    "pero no podrá impedir que otra copia abra la misma biblioteca a la vez, y con dos copias abiertas se "
+    "pueden perder cambios. Abre Orlenta una sola vez.";
 
 [[noreturn]] void end_process(int code) {
     std::fflush(stdout);
@@ -53,6 +58,7 @@ AppContext build_context() {
         &thread, &attr,
         +[](void* data) -> void* {
             auto* job = static_cast<Job*>(data);
+            log::ThreadSignalStack signal_stack;
             try {
                 job->context = generate_context();
             } catch (const std::exception& e) {
@@ -74,21 +80,45 @@ AppContext build_context() {
     return std::move(*job.context);
 }
 
+std::string refused_lock_text(const std::filesystem::path& data_dir, const std::string& what) {
+    return "Orlenta no puede abrirse: en la carpeta de datos, «orlenta.lock» " + what +
+           ". Orlenta usa ese nombre para que dos copias no abran la misma biblioteca. Quítalo de la carpeta y "
+           "vuelve a abrir Orlenta.\n\nCarpeta de datos: " + data_dir.string();
+}
+
 // One copy of the program per library: the lock is taken before boot can swap in a staged
-// restore, and held until the process ends. A second copy says so and ends.
+// restore, and held until the process ends. A second copy says so and ends; so does a start that
+// finds the lock's name taken by something else, which no copy could lock for sure.
 std::optional<FileLock> lock_library(const std::filesystem::path& data_dir, bool automation) {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
     auto locked = FileLock::acquire(data_dir / "orlenta.lock", kLibraryLockWait);
     if (locked) return std::move(*locked);
-    if (locked.error().kind == FileLock::Failure::Error) {
-        // A folder that cannot hold the lock cannot hold the library either: boot reports that.
-        log::warn("orlenta_lib", "no se pudo bloquear la carpeta de datos: " + locked.error().detail);
+    const auto& refusal = locked.error();
+    switch (refusal.kind) {
+    case FileLock::Failure::Busy:
+        log::error("orlenta_lib", kAlreadyRunning);
+        if (!automation) shell::show_startup_notice("Orlenta", kAlreadyRunning, shell::NoticeKind::Info);
+        end_process(1);
+    case FileLock::Failure::NotOwnFile: {
+        std::string text = refused_lock_text(data_dir, refusal.detail);
+        log::error("orlenta_lib", text);
+        if (!automation) shell::show_startup_notice("Orlenta", text, shell::NoticeKind::Error);
+        end_process(1);
+    }
+    case FileLock::Failure::Unsupported:
+        // A network home without a lock service still holds the library; the operator hears that
+        // nothing keeps a second copy off it.
+        log::warn("orlenta_lib", "la carpeta de datos no admite bloqueos (" + refusal.detail + "): " + kUnlocked);
+        if (!automation) shell::show_startup_notice("Orlenta", kUnlockedNotice, shell::NoticeKind::Warning);
+        return std::nullopt;
+    case FileLock::Failure::Error:
+        // The lock file cannot be made: the folder likely cannot hold the library either, and
+        // boot says so on screen. Should it open anyway, nothing keeps a second copy off it.
+        log::warn("orlenta_lib", "no se pudo bloquear la carpeta de datos (" + refusal.detail + "): " + kUnlocked);
         return std::nullopt;
     }
-    log::error("orlenta_lib", kAlreadyRunning);
-    if (!automation) shell::show_startup_notice("Orlenta", kAlreadyRunning);
-    end_process(1);
+    return std::nullopt;
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <exception>
 
+#include "base/fatal_signal.hpp"
 #include "base/panic.hpp"
 
 namespace orlenta {
 
 Executor::Executor(std::size_t threads) {
     if (threads == 0) threads = 1;
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this] {
+            log::ThreadSignalStack signal_stack;
+            work();
+        });
 }
 
 Executor::~Executor() {

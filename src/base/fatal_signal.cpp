@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orlenta::log {
@@ -12,8 +14,10 @@ namespace {
 
 // The live file's path, copied before any signal can come.
 char g_live_file[4096];
+// Room for the handler below, with plenty to spare for the kernel's signal frame.
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
 // Where the handler runs when the main thread's stack is what broke.
-alignas(16) char g_signal_stack[64 * 1024];
+alignas(16) char g_signal_stack[kSignalStackBytes];
 
 // Everything below runs inside a signal handler: no allocation, no locks, no stdio.
 struct Writer {
@@ -45,6 +49,8 @@ const char* signal_name(int signal_number) {
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";
     case SIGABRT: return "SIGABRT";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGSYS: return "SIGSYS";
     default: return "?";
     }
 }
@@ -114,7 +120,35 @@ void install_fatal_signal_record(const std::filesystem::path& live_file) {
     sigemptyset(&action.sa_mask);
     // A crash of the main thread's stack still gets its record.
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal_number, &action, nullptr);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigaction(signal_number, &action, nullptr);
+}
+
+ThreadSignalStack::ThreadSignalStack() {
+    // A new thread starts without an alternate stack; the handlers are the process's.
+    long wanted = ::sysconf(_SC_SIGSTKSZ);
+    size_ = std::max<std::size_t>(kSignalStackBytes, wanted > 0 ? static_cast<std::size_t>(wanted) : 0);
+    void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = size_;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, size_);
+        return;
+    }
+    memory_ = memory;
+}
+
+ThreadSignalStack::~ThreadSignalStack() {
+    if (!memory_) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory_) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    }
+    ::munmap(memory_, size_);
 }
 
 }  // namespace orlenta::log

@@ -10,14 +10,20 @@ namespace orlenta {
 
 class FileLock {
 public:
-    enum class Failure { Busy, Error };
+    enum class Failure {
+        Busy,         // another holder has it
+        NotOwnFile,   // the name is taken by a link, a folder, a device or another user's file
+        Unsupported,  // the file system takes no locks (a network folder without a lock service)
+        Error,        // the file cannot be opened or created
+    };
     struct Refusal {
         Failure kind;
-        std::string detail;  // the system's text for Error
+        std::string detail;  // what the name is for NotOwnFile (Spanish), else the system's text
     };
 
     // Takes the lock, trying again for up to `wait` while another holder has it (a program that
-    // relaunches itself ends just after starting its new copy). The file is created when missing.
+    // relaunches itself ends just after starting its new copy). The file is created when missing;
+    // a link is never followed.
     static std::expected<FileLock, Refusal> acquire(const std::filesystem::path& file,
                                                     std::chrono::milliseconds wait);
 

@@ -2,8 +2,9 @@
 
 #include <thread>
 
-#include "base/panic.hpp"
 #include "base/executor.hpp"
+#include "base/fatal_signal.hpp"
+#include "base/panic.hpp"
 
 namespace orlenta::displays {
 namespace {
@@ -25,7 +26,10 @@ Clock& steady_clock() {
 }
 
 void spawn_detached(std::function<void()> work) {
-    std::thread([work = std::move(work)] { run_guarded(work, source_location_text()); }).detach();
+    std::thread([work = std::move(work)] {
+        log::ThreadSignalStack signal_stack;
+        run_guarded(work, source_location_text());
+    }).detach();
 }
 
 }  // namespace orlenta::displays

@@ -8,6 +8,7 @@
 #include <thread>
 #include <variant>
 
+#include "base/fatal_signal.hpp"
 #include "core/progress.hpp"
 #include "db/media_repo.hpp"
 #include "services/media_files.hpp"
@@ -80,7 +81,11 @@ class StagingPool {
 public:
     StagingPool(AppState& state, const std::vector<fs::path>& paths, const fs::path& media_dir, unsigned workers)
         : state_(state), paths_(paths), media_dir_(media_dir), results_(paths.size()), window_(workers * 2) {
-        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        for (unsigned i = 0; i < workers; ++i)
+            threads_.emplace_back([this] {
+                log::ThreadSignalStack signal_stack;
+                work();
+            });
     }
     ~StagingPool() {
         {

@@ -17,6 +17,7 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include "base/fatal_signal.hpp"
 #include "base/log.hpp"
 #include "shell/http_head.hpp"
 #include "shell/media_answer.hpp"
@@ -173,6 +174,7 @@ bool MediaServer::Impl::listen_on_loopback() {
 }
 
 void MediaServer::Impl::run() {
+    log::ThreadSignalStack signal_stack;
     // A client that goes away while a file streams must end that answer, not the program:
     // sendfile raises SIGPIPE, so this thread blocks it and gets EPIPE instead.
     sigset_t pipe;

@@ -4,7 +4,9 @@
 
 namespace orlenta::shell {
 
+enum class NoticeKind { Info, Warning, Error };
+
 // Shows the message and waits for the user to close it; nothing when there is no display.
-void show_startup_notice(const std::string& title, const std::string& message);
+void show_startup_notice(const std::string& title, const std::string& message, NoticeKind kind);
 
 }  // namespace orlenta::shell

@@ -4,7 +4,10 @@
 // made in a context of ours) leaves strings of one VM freed under another, and the program crashes
 // later in JSC::VM::~VM. An error answer carries a plain C string and touches no context, so every
 // answer travels that way: a result is marked, and the bridge script turns a marked rejection back
-// into the resolved JSON text. Remove when a reply value can be given safely from any context.
+// into the resolved JSON text. Seen on WebKitGTK 2.50.6 (Debian 12's 2.50.6-1~deb12u2). Remove when
+// a reply value can be given safely from any context: on a newer WebKitGTK, answer results with a
+// plain value again and run the end-to-end test "answers stay whole across WebKit's idle release of
+// its script context" (tests/e2e/shell.e2e.mjs); it crashed within a minute on 2.50.6.
 #pragma once
 
 #include <string>

@@ -4,21 +4,14 @@
 // the verse. A second import of the same code warns first and replaces the translation.
 // Skipped when the shared Bible files are absent. Screenshots go to $ORLENTA_E2E_SHOTS.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { exitCode, inPage, openSession, root, startDriver, tmp, windowsByKind } from "./program.mjs";
+import { exitCode, inPage, openSession, root, startDriver, testdataDir, tmp, windowsByKind } from "./program.mjs";
 
 const reportPath = process.argv[2] ?? path.join(root, "build/e2e-bibles-import.json");
 const shots = process.env.ORLENTA_E2E_SHOTS ?? path.join(tmp, "shots");
 mkdirSync(shots, { recursive: true });
-// The folder the build was configured with, else the one beside the checkout.
-function testdataDir() {
-  if (process.env.ORLENTA_TESTDATA_DIR) return process.env.ORLENTA_TESTDATA_DIR;
-  const cache = path.join(root, "build/CMakeCache.txt");
-  const line = existsSync(cache) ? readFileSync(cache, "utf8").match(/^ORLENTA_TESTDATA_DIR:PATH=(.*)$/m) : null;
-  return line ? line[1] : path.resolve(root, "../shared/testdata");
-}
 const rv1909 = path.join(testdataDir(), "bibles-full/rv1909.zefania.zip");
 const JOHN_3_16 = "Porque de tal manera amó Dios al mundo, que ha dado á su Hijo unigénito, para que todo aquel que en él cree, no se pierda, mas tenga vida eterna.";
 

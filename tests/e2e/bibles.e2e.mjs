@@ -8,11 +8,11 @@ import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { here, inPage, tmp } from "./program.mjs";
+import { here, inPage, testdataDir, tmp } from "./program.mjs";
 import { browser, button, closeAll, confirmNativeDialog, openDriver, openView, quit, reportFile, shot, start } from "./console.mjs";
 
 const reportPath = reportFile("bibles");
-const testdata = "/work/shared/testdata/bibles-full";
+const testdata = path.join(testdataDir(), "bibles-full");
 const library = path.join(tmp, "data/com.tamrisk.orlenta/orlenta.db");
 
 // Chooses an option of a select by its value, as a person choosing from the list would.

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { tmp } from "./program.mjs";
-import { ORDER_PANEL, browser, button, call, closeAll, focusDialog, openDriver, openView, quit, reportFile, shot, start } from "./console.mjs";
+import { ORDER_PANEL, browser, button, call, closeAll, focusDialog, openDriver, openView, quit, reportFile, shot, start, waitForChooser } from "./console.mjs";
 
 const reportPath = reportFile("console-guards");
 
@@ -88,19 +88,20 @@ test("a folder chooser opens where a typed path can be opened, and the next one 
     }, "the folder chooser");
   };
   await pick();
-  // Straight into the location field, as a person would: no step out of "Recent" first.
+  // Straight into the location field, as a person would: no step out of "Recent" first. Enter
+  // once the chooser holds the whole path chooses that folder.
+  const typed = `${folder}/`;
   execFileSync("xdotool", ["key", "ctrl+l"], { timeout: 5000 });
-  execFileSync("xdotool", ["type", "--delay", "5", `${folder}/`], { timeout: 20000 });
+  execFileSync("xdotool", ["type", "--delay", "5", typed], { timeout: 20000 });
+  await waitForChooser((chooser) => chooser.entry === typed && chooser.acceptable, "the typed path in the chooser");
   execFileSync("xdotool", ["key", "Return"], { timeout: 5000 });
-  execFileSync("sleep", ["0.5"]);
-  execFileSync("xdotool", ["key", "alt+a"], { timeout: 5000 });
   await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes(folder), "the chosen folder");
   await shot("guards-3-folder-chosen");
 
   // The next chooser of the same action starts in that folder: accepting it at once chooses it again.
   await (await button("Elegir otro", await browser.$('[role="dialog"]'))).click();
   await pick();
-  execFileSync("sleep", ["0.5"]);
+  await waitForChooser((chooser) => chooser.chosen.length === 1 && chooser.chosen[0] === folder, "the chooser in that folder");
   execFileSync("xdotool", ["key", "alt+a"], { timeout: 5000 });
   await waitFor(async () => (await browser.execute(() => document.body.textContent)).includes(folder), "the same folder again");
   await browser.keys("Escape");

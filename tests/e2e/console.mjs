@@ -150,3 +150,14 @@ export function focusDialog(title, { searchTimeout = 15000, focusTimeout = 5000 
   execFileSync("xdotool", ["windowfocus", "--sync", id], { timeout: focusTimeout });
   return id;
 }
+
+// Waits until the native file chooser on screen, as the program sees it, passes `check`:
+// {open, folder, entry (the focused entry's text), chosen (what its accept button would answer
+// now), acceptable (whether that button takes a press), focus}. Keys are sent as a person sends
+// them; this is only how a test knows the chooser has taken them in.
+export function waitForChooser(check, what) {
+  return waitFor(async () => {
+    const state = await call("automation_file_chooser");
+    return check(state) ? state : null;
+  }, what);
+}

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { inPage, tmp } from "./program.mjs";
-import { browser, call, closeAll, closeButton, focusDialog, openDriver, quit as quitBy, reportFile, screenshots, shot, start } from "./console.mjs";
+import { browser, call, closeAll, closeButton, focusDialog, openDriver, quit as quitBy, reportFile, screenshots, shot, start, waitForChooser } from "./console.mjs";
 import { solidPng as png } from "./png.mjs";
 
 const reportPath = reportFile("media-reimport");
@@ -32,19 +32,26 @@ async function before() {
 }
 
 // Chooses files in the open import dialog as a person does: into the set's folder by its path,
-// then the first file, or every file, and Abrir.
+// then the first file, or every file, and Abrir. Each key waits until the chooser has taken in
+// the one before.
 async function chooseInDialog(every) {
   const dialog = focusDialog("Importar imágenes y videos");
-  keys("ctrl+l", { type: `${set}/` });
-  // The entry completes what was typed meanwhile; Return once it has settled opens the folder.
-  await new Promise((r) => setTimeout(r, 1000));
+  const typed = `${set}/`;
+  keys("ctrl+l", { type: typed });
+  // Enter is lost until the chooser takes in the typed path, a moment after the last key.
+  await waitForChooser((chooser) => chooser.entry === typed && chooser.acceptable, "the typed path in the chooser");
   keys("Return");
-  await new Promise((r) => setTimeout(r, 1000));
+  // In the folder with its files listed: the chooser then selects the first by itself.
+  await waitForChooser((chooser) => chooser.folder === set && chooser.chosen[0] === path.join(set, "a-repetida.png"), "the set's files");
   execFileSync("xdotool", ["mousemove", "--window", dialog, "380", "88", "click", "1"]);
-  if (every) keys("ctrl+a");
-  // A person takes a while to choose: the dialog stays open longer than the program's JavaScript
-  // engine keeps an idle context.
-  await new Promise((r) => setTimeout(r, every ? 12000 : 300));
+  await waitForChooser((chooser) => chooser.focus === "GtkTreeView", "the file list in hand");
+  if (every) {
+    keys("ctrl+a");
+    await waitForChooser((chooser) => chooser.chosen.length === 6, "every file chosen");
+    // A person takes a while to choose: the dialog stays open longer than the program's
+    // JavaScript engine keeps an idle context.
+    await new Promise((r) => setTimeout(r, 12000));
+  }
   keys("Return");
 }
 

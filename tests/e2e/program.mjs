@@ -13,6 +13,14 @@ export const tmp = process.env.ORLENTA_E2E_TMP;
 const require = createRequire(path.join(root, "web/package.json"));
 const { remote } = await import(pathToFileURL(require.resolve("webdriverio")).href);
 
+// The shared test files: the folder the build was configured with, else the one beside the checkout.
+export function testdataDir() {
+  if (process.env.ORLENTA_TESTDATA_DIR) return process.env.ORLENTA_TESTDATA_DIR;
+  const cache = path.join(root, "build/CMakeCache.txt");
+  const line = existsSync(cache) ? readFileSync(cache, "utf8").match(/^ORLENTA_TESTDATA_DIR:PATH=(.*)$/m) : null;
+  return line ? line[1] : path.resolve(root, "../shared/testdata");
+}
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/fatal_signal.hpp"
+
 namespace orlenta::import_engine {
 
 // No song file is anywhere near this; a larger one is refused rather than loaded.
@@ -53,6 +55,7 @@ std::vector<Result> read_files_in_parallel(const std::vector<std::filesystem::pa
     std::vector<std::jthread> workers;
     for (std::size_t t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
+            log::ThreadSignalStack signal_stack;
             for (std::size_t i = t; i < paths.size(); i += threads) results[i] = read_one(paths[i]);
         });
     return results;

@@ -1,0 +1,15 @@
+# Fails when the stripped program still names a folder of the machine that built it.
+# -DPROGRAM=<executable> -DSTRIP=<strip> -DOUT=<scratch file> -DFOLDERS=<folder;…>
+execute_process(COMMAND ${STRIP} --strip-all -o ${OUT} ${PROGRAM} RESULT_VARIABLE stripped)
+if(NOT stripped EQUAL 0)
+  message(FATAL_ERROR "could not strip ${PROGRAM}")
+endif()
+foreach(folder IN LISTS FOLDERS)
+  string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" pattern "${folder}/")
+  file(STRINGS ${OUT} found REGEX "${pattern}")
+  if(found)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "the program names a build folder:\n${found}")
+  endif()
+endforeach()
+file(REMOVE ${OUT})
