@@ -9,20 +9,23 @@ export interface FrameCanvasProps {
   transitionMs?: number;
   className?: string;
   label?: string;
+  // The canvas shows the live output: a video that comes on air starts from its beginning.
+  onAir?: boolean;
   // Fallback content inside the canvas element, read by assistive technology.
   children?: ReactNode;
 }
 
-export function FrameCanvas({ frame, transitionMs = 0, className = "", label, children }: FrameCanvasProps) {
+export function FrameCanvas({ frame, transitionMs = 0, className = "", label, onAir = false, children }: FrameCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const loopRef = useRef<FrameCanvasLoop | null>(null);
-  const latest = useRef({ frame, transitionMs });
-  latest.current = { frame, transitionMs };
+  const latest = useRef({ frame, transitionMs, onAir });
+  latest.current = { frame, transitionMs, onAir };
 
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
     const loop = new FrameCanvasLoop(canvas, latest.current.frame);
+    loop.onAir = latest.current.onAir;
     if (!loop.start()) return;
     loopRef.current = loop;
     const measure = () => loop.resize(canvas.clientWidth, canvas.clientHeight, window.devicePixelRatio);
@@ -39,7 +42,10 @@ export function FrameCanvas({ frame, transitionMs = 0, className = "", label, ch
   // A change of the transition time alone restarts nothing. The frame reaches the loop in the
   // same commit, so it is painted at the very next animation frame.
   useLayoutEffect(() => {
-    loopRef.current?.show(frame, latest.current.transitionMs);
+    const loop = loopRef.current;
+    if (!loop) return;
+    loop.onAir = latest.current.onAir;
+    loop.show(frame, latest.current.transitionMs);
   }, [frame]);
 
   return (

@@ -292,6 +292,76 @@ describe("waiting for media", () => {
   });
 });
 
+describe("videos", () => {
+  const video = (src: string) => ({ kind: "video" as const, src, fit: "cover" as const });
+  const withVideo = (line: string, src: string): Frame => ({ ...text(line), media: video(src) });
+  // A cached player that has its data and stands at the given second.
+  function playerAt(src: string, seconds: number): HTMLVideoElement {
+    lookupVideo(src);
+    const player = videoCache.get(src)!;
+    Object.defineProperty(player, "readyState", { value: 4, configurable: true });
+    player.currentTime = seconds;
+    return player;
+  }
+
+  it("loop by playing again from the start when they end, not through the element's own loop", () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
+    const player = playerAt("clip.mp4", 20);
+    expect(player.loop).toBe(false);
+    play.mockClear();
+    player.dispatchEvent(new Event("ended"));
+    expect(player.currentTime).toBe(0);
+    expect(play).toHaveBeenCalledTimes(1);
+    play.mockRestore();
+  });
+
+  // One canvas shows `first`, then is handed `next`; another canvas of the window shows `other`.
+  it.each([
+    ["on air, a video that comes on screen", true, text("uno"), withVideo("v", "clip.mp4"), null, 0],
+    ["on air, a video the Preview monitor already plays", true, text("uno"), withVideo("v", "clip.mp4"), withVideo("p", "clip.mp4"), 0],
+    ["on air, a video that stays while the slide changes", true, withVideo("uno", "clip.mp4"), withVideo("dos", "clip.mp4"), null, 7],
+    ["on air, a video background under a new medium", true, { ...text("uno"), background: video("clip.mp4") }, { ...withVideo("dos", "other.mp4"), background: video("clip.mp4") }, null, 7],
+    ["in preview, a video no other canvas shows", false, text("uno"), withVideo("v", "clip.mp4"), null, 0],
+    ["in preview, a video the output shows", false, text("uno"), withVideo("v", "clip.mp4"), withVideo("live", "clip.mp4"), 7],
+  ])("%s", (_name, onAir, first, next, other, expected) => {
+    const player = playerAt("clip.mp4", 0);
+    if (other) setup(other);
+    const { loop } = setup(first);
+    player.currentTime = 7;
+    loop.onAir = onAir;
+    loop.show(next, 0);
+    expect(player.currentTime).toBe(expected);
+  });
+
+  it("a canvas that shows the output from its first frame starts the video from the beginning", () => {
+    const player = playerAt("clip.mp4", 7);
+    const host = new FakeHost();
+    const loop = new FrameCanvasLoop(fakeCanvas(new RecordingContext()), withVideo("v", "clip.mp4"), host, vi.fn(() => false));
+    loop.onAir = true;
+    loop.start();
+    expect(player.currentTime).toBe(0);
+  });
+
+  it("a frame whose video goes back to the start shows once the player is there", () => {
+    vi.useFakeTimers();
+    const player = playerAt("clip.mp4", 7);
+    Object.defineProperty(player, "seeking", { get: () => player.currentTime === 0 && !seeked, configurable: true });
+    let seeked = false;
+    const { host, loop, painted } = setup();
+    loop.onAir = true;
+    host.frame(16);
+    loop.show(withVideo("v", "clip.mp4"), 0);
+    host.frame(32);
+    expect(painted()).toEqual(["uno"]);
+    seeked = true;
+    player.dispatchEvent(new Event("seeked"));
+    return Promise.resolve().then(() => Promise.resolve()).then(() => {
+      host.frame(48);
+      expect(new Set(painted())).toEqual(new Set(["uno", "v"]));
+    });
+  });
+});
+
 describe("painting errors", () => {
   it("a failing new frame gives way to the last good one, logged at most once per 5 s", () => {
     const paint: PaintMock = vi.fn((_ctx, frame) => {
@@ -351,7 +421,7 @@ describe("media caches", () => {
     preloadBackground({ kind: "color", color: "#000" });
     expect(imageCache.get("pre.png")!.image.getAttribute("src")).toBe("pre.png");
     const video = videoCache.get("pre.mp4")!;
-    expect([video.muted, video.loop, video.getAttribute("src")]).toEqual([true, true, "pre.mp4"]);
+    expect([video.muted, video.getAttribute("src")]).toEqual([true, "pre.mp4"]);
     expect([imageCache.size, videoCache.size]).toEqual([1, 1]);
   });
 

@@ -4,7 +4,7 @@
 // web view has nothing to update. Painting errors fall back to the last good frame, else black.
 import { FRAME_HEIGHT, FRAME_WIDTH, framesEqual, sameSlideNewWords, type Frame } from "./frame";
 import { describeError, ThrottledLog } from "./log";
-import { frameMediaSources, frameMediaWaits, inUseSources, pruneMediaCaches } from "./mediaCache";
+import { frameMediaSources, frameMediaWaits, inUseSources, pruneMediaCaches, rewindArrivingVideos } from "./mediaCache";
 import { firstMovingLayer, layerCount, movingStrip, paintFrame, type PaintOptions } from "./painter";
 
 export const MEDIA_WAIT_MS = 500;
@@ -63,6 +63,9 @@ export class FrameCanvasLoop {
   #request: number | null = null;
   #log: ThrottledLog;
   #running = false;
+  // This canvas shows the output (an output window, the console's Live monitor): a video that
+  // comes into its picture starts from the beginning, wherever the window's player stood.
+  onAir = false;
   readonly #repaint = () => {
     this.#forgetStill();
     this.#markDirty();
@@ -91,6 +94,7 @@ export class FrameCanvasLoop {
     this.#ctx = this.canvas.getContext("2d", { alpha: false, desynchronized: true });
     if (!this.#ctx) return false;
     this.#snapshot = this.host.createCanvas();
+    rewindArrivingVideos(this, this.#current, [], this.onAir);
     this.#registerSources();
     this.#running = true;
     this.#schedule();
@@ -121,9 +125,12 @@ export class FrameCanvasLoop {
   show(frame: Frame, transitionMs: number): void {
     // The same frame again while it waits for its media keeps its place (and its 500 ms limit).
     if (this.#pending && framesEqual(frame, this.#pending.frame)) return;
+    const waiting = this.#pending?.frame;
     this.#cancelPending();
     if (frame === this.#current || framesEqual(frame, this.#current)) return;
     if (sameSlideNewWords(this.#current, frame)) transitionMs = 0;
+    // A frame still waiting has already started its videos from the beginning.
+    rewindArrivingVideos(this, frame, waiting ? [this.#current, waiting] : [this.#current], this.onAir);
     const waits = frameMediaWaits(frame);
     if (waits.length === 0) {
       this.#swap(frame, transitionMs);

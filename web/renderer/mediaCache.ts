@@ -63,9 +63,16 @@ function videoElement(src: string): HTMLVideoElement {
   if (!video) {
     const created = document.createElement("video");
     created.muted = true;
-    created.loop = true;
     created.playsInline = true;
     created.preload = "auto";
+    // The element loops itself instead of through `loop`. With `loop` the web engine's player
+    // loops by segment seeks, and on an MP4 it takes the end of the download for the end of the
+    // film: every cycle is cut by the seconds still buffered, and the first play jumps back to 0
+    // a few seconds in. Played to its end, it reaches the last frame.
+    created.addEventListener("ended", () => {
+      created.currentTime = 0;
+      startPlaying(created);
+    });
     created.addEventListener("error", () => renderLog(`No se pudo cargar el vídeo: ${src}`), { once: true });
     created.src = src;
     video = created;
@@ -88,6 +95,35 @@ export function lookupVideo(src: string): HTMLVideoElement | null {
   const video = videoElement(src);
   startPlaying(video);
   return video.readyState >= 2 ? video : null;
+}
+
+// Sends a cached video back to its first frame.
+function rewind(src: string): void {
+  const video = videoCache.get(src);
+  if (!video || video.error || video.currentTime === 0) return;
+  try {
+    video.currentTime = 0;
+  } catch {
+    // A video without metadata yet starts from 0 anyway.
+  }
+}
+
+// Videos that come into a canvas's picture start from their first frame, on every view of the
+// window at once, since its canvases share one player per source. A canvas that shows the output
+// restarts them always; any other canvas only when no other canvas of the window shows them, so
+// cueing what is on air does not move the output.
+export function rewindArrivingVideos(owner: object, frame: Frame, shownBefore: readonly Frame[], onAir: boolean): void {
+  const videos = (f: Frame) => frameMediaSources(f).filter((source) => source.kind === "video").map((source) => source.src);
+  const shown = new Set(shownBefore.flatMap(videos));
+  let elsewhere: Set<string> | null = null;
+  for (const src of videos(frame)) {
+    if (shown.has(src)) continue;
+    if (!onAir) {
+      elsewhere ??= new Set([...inUseSources].filter(([canvas]) => canvas !== owner).flatMap(([, sources]) => [...sources]));
+      if (elsewhere.has(src)) continue;
+    }
+    rewind(src);
+  }
 }
 
 // A video that failed to load shows nothing and never will while it is cached: nothing moves.
@@ -125,11 +161,16 @@ export function frameMediaWaits(frame: Frame): Promise<void>[] {
     }
     const video = videoElement(source.src);
     startPlaying(video);
-    if (video.readyState >= 2 || video.error) continue;
+    if ((video.readyState >= 2 && !video.seeking) || video.error) continue;
+    // A new video waits for its first frame, a rewound one for the frame it went back to.
     waits.push(
       new Promise<void>((resolve) => {
-        video.addEventListener("loadeddata", () => resolve(), { once: true });
-        video.addEventListener("error", () => resolve(), { once: true });
+        const events = ["loadeddata", "seeked", "error"];
+        const settle = () => {
+          events.forEach((type) => video.removeEventListener(type, settle));
+          resolve();
+        };
+        events.forEach((type) => video.addEventListener(type, settle));
       }),
     );
   }

@@ -47,7 +47,7 @@ export function OutputWindow() {
   return (
     <div className="flex h-screen w-screen items-center justify-center overflow-hidden bg-black">
       <div style={{ width: "min(100vw, calc(100vh * 16 / 9))", aspectRatio: "16 / 9" }}>
-        <FrameCanvas frame={message.frame} transitionMs={message.transitionMs} className="h-full" label="Salida" />
+        <FrameCanvas frame={message.frame} transitionMs={message.transitionMs} className="h-full" label="Salida" onAir />
       </div>
     </div>
   );

@@ -37,7 +37,7 @@ function LiveMonitor() {
   const onAir = liveStore(isOnAir);
   return (
     <MonitorFrame tone="live" title="Live" caption={caption} active={onAir}>
-      <FrameCanvas frame={frame} transitionMs={transitionMs} label="Salida en vivo" />
+      <FrameCanvas frame={frame} transitionMs={transitionMs} label="Salida en vivo" onAir />
     </MonitorFrame>
   );
 }

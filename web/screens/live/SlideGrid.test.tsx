@@ -43,7 +43,7 @@ describe("SlideGrid", () => {
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
-  it("an image or video card shows the medium's picture: its thumbnail, else a video's first frame", () => {
+  it("an image or video card shows its thumbnail; a video without one a play mark and no player of its own", () => {
     const media = (id: string, kind: "image" | "video", thumbnail?: string) => ({
       id,
       kind,
@@ -54,7 +54,8 @@ describe("SlideGrid", () => {
     });
     show({ id: "m", kind: "image", title: "Medios", slides: [media("foto", "image", "asset://localhost/foto-thumb"), media("clip", "video")] });
     expect(card("foto (1)").querySelector("img")).toHaveAttribute("src", "asset://localhost/foto-thumb");
-    expect(card("clip (2)").querySelector("video")).toHaveAttribute("src", "asset://localhost/clip");
+    expect(card("clip (2)").querySelector("video")).toBeNull();
+    expect(card("clip (2)")).toHaveTextContent("▶");
   });
 
   it("a card's face keeps its own colours, which the light palette does not turn around", () => {

@@ -30,11 +30,17 @@ function cardBorder(live: boolean, cued: boolean): string {
 // fixed colours, which the light palette does not turn around.
 const CARD_FACE = "bg-gradient-to-br from-[#18181b] to-[#000]";
 
-// An image or video slide shows its medium's picture; a video without a thumbnail its first frame.
+// An image or video slide shows its medium's picture; a video without a thumbnail a play mark.
+// A card never holds a player of its own: the monitors' player is the window's only one for a
+// medium, and a second would decode the same film again while it is on air.
 function CardPicture({ slide }: { slide: Slide }) {
-  const fill = "absolute inset-0 h-full w-full object-cover";
-  if (slide.thumbnail) return <img src={slide.thumbnail} alt="" loading="lazy" className={fill} />;
-  if (slide.media?.kind === "video") return <video src={slide.media.src} muted preload="metadata" className={fill} />;
+  if (slide.thumbnail) return <img src={slide.thumbnail} alt="" loading="lazy" className="absolute inset-0 h-full w-full object-cover" />;
+  if (slide.media?.kind === "video")
+    return (
+      <span aria-hidden="true" className="absolute inset-0 grid place-items-center text-2xl text-[#d4d4d8]">
+        ▶
+      </span>
+    );
   return null;
 }
 
