@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orlenta::files {
@@ -29,6 +30,21 @@ std::string log_folder_refusal(const std::filesystem::path& target);
 // write would cross them.
 std::optional<std::string> refusal_for_folder(int folder_fd, const ProtectedFolders& keep_out,
                                               const std::filesystem::path& target);
+
+// A folder as the system knows it, whatever name leads to it.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The protected folders' identities, taken once when a target folder is opened (a folder that
+// does not exist has none), and the root's, where a walk up ends.
+struct ProtectedIdentities {
+    std::optional<FolderIdentity> data;
+    std::optional<FolderIdentity> logs;
+    std::optional<FolderIdentity> root;
+};
 
 enum class Replace { Yes, No };
 
@@ -62,14 +78,19 @@ public:
     // Checks the open folder again (it may have been moved since), then renames `from` to `to`,
     // both names inside it.
     std::expected<void, FolderFailure> move(std::string_view from, std::string_view to, Replace replace) const;
+    // Whether the open folder holds an entry of that name (a link counts as itself).
+    bool holds(std::string_view name) const;
+    // A new, empty file "<prefix>.XXXXXX" in the open folder, the X's random letters and digits:
+    // its descriptor, open for writing, and its name.
+    std::expected<std::pair<int, std::string>, FolderFailure> create_temporary(std::string_view prefix) const;
     // Removes one entry of the open folder; errors are ignored.
     void remove(std::string_view name) const;
 
 private:
-    TargetFolder(int fd, ProtectedFolders keep_out, std::filesystem::path target);
+    TargetFolder(int fd, ProtectedIdentities keep_out, std::filesystem::path target);
 
     int fd_ = -1;
-    ProtectedFolders keep_out_;
+    ProtectedIdentities keep_out_;
     std::filesystem::path target_;
     std::filesystem::path path_;
 };

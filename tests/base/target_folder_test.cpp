@@ -90,6 +90,10 @@ TEST_F(TargetFolders, ASecondMountOfTheDataFolderIsTheDataFolder) {
         EXPECT_EQ(checked.error(), "No se puede escribir dentro de la carpeta de datos de Orlenta: " + target.string());
     }
     EXPECT_TRUE(check_write_target(outside() / "copia.zip", data(), logs()));
+    // A folder mounted on its own child is that child's parent too; the walk goes on past it.
+    auto loop = testing::BindMount::make(data() / "media", data() / "media" / "sub");
+    ASSERT_TRUE(loop);
+    EXPECT_TRUE(refusal(data() / "media" / "sub").starts_with("No se puede escribir dentro de la carpeta de datos de Orlenta: "));
 }
 
 TEST_F(TargetFolders, AFolderSwappedForALinkAfterTheCheckStillGetsTheFile) {

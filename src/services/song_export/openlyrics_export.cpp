@@ -1,7 +1,5 @@
 #include "services/song_export/openlyrics_export.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,21 +80,31 @@ void to_json(Json& json, const OpenLyricsExportReport& report) {
     json["dir"] = report.dir;
 }
 
-std::filesystem::path openlyrics_file_path(const std::filesystem::path& dir, std::string_view title) {
+namespace {
+
+// "<base>.xml", or "<base> (n).xml" with the first n from 2 on that is not taken.
+template <class Taken>
+std::string free_file_name(std::string_view title, const Taken& taken) {
     auto base = safe_file_base(title);
-    auto candidate = dir / (base + ".xml");
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
-        candidate = dir / (base + " (" + std::to_string(n) + ").xml");
-    return candidate;
+    auto name = base + ".xml";
+    for (int n = 2; taken(name); ++n) name = base + " (" + std::to_string(n) + ").xml";
+    return name;
+}
+
+}  // namespace
+
+std::filesystem::path openlyrics_file_path(const std::filesystem::path& dir, std::string_view title) {
+    return dir / free_file_name(title, [&](const std::string& name) {
+               std::error_code ec;
+               return std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec));
+           });
 }
 
 std::expected<std::filesystem::path, std::string> write_new_file(const files::TargetFolder& folder, std::string_view title,
                                                                  std::string_view text) {
-    std::string temp = folder.path_of(std::string(kTemporaryName) + ".XXXXXX").string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::unexpected(system_error_text(errno));
-    auto temp_name = std::filesystem::path(temp).filename().string();
+    auto temp = folder.create_temporary(kTemporaryName);
+    if (!temp) return std::unexpected(temp.error().text);
+    auto [fd, temp_name] = std::move(*temp);
     bool written = write_all(fd, text);
     int write_error = errno;
     if (::close(fd) != 0 && written) {
@@ -109,8 +117,8 @@ std::expected<std::filesystem::path, std::string> write_new_file(const files::Ta
     }
     // Another writer may take the name between the look and the move: then try the next one.
     for (;;) {
-        auto name = openlyrics_file_path(folder.path(), title).filename();
-        auto moved = folder.move(temp_name, name.string(), files::Replace::No);
+        auto name = free_file_name(title, [&](const std::string& candidate) { return folder.holds(candidate); });
+        auto moved = folder.move(temp_name, name, files::Replace::No);
         if (moved) return name;
         if (moved.error().error != EEXIST) {
             folder.remove(temp_name);
