@@ -101,7 +101,7 @@ void BM_CreateBackup(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        auto made = orlenta::backup::write_backup(app_state, lib.data, archive_path(), "1.0.0");
+        auto made = orlenta::backup::write_backup(app_state, {lib.data, {}}, archive_path(), "1.0.0");
         done = true;
         contender.join();
         if (!made) state.SkipWithError(orlenta::format_backup_error(made.error()).c_str());
@@ -133,7 +133,7 @@ void BM_StageRestore(benchmark::State& state) {
     if (!fs::exists(archive_path())) {
         orlenta::AppState app_state;
         **orlenta::lock_state(app_state.db) = std::move(*orlenta::db::open_database(lib.data / "orlenta.db"));
-        (void)orlenta::backup::write_backup(app_state, lib.data, archive_path(), "1.0.0");
+        (void)orlenta::backup::write_backup(app_state, {lib.data, {}}, archive_path(), "1.0.0");
     }
     fs::path target = lib.root / "restore-target";
     fs::create_directories(target);

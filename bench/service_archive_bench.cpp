@@ -115,7 +115,7 @@ void BM_ServiceArchiveRoundTrip(benchmark::State& bench) {
         fs::create_directories(dir);
         auto archive = dir / "culto.ols";
         auto start = Clock::now();
-        auto exported = service_archive::export_service_archive(a, service_id, archive, media_a, nullptr);
+        auto exported = service_archive::export_service_archive(a, service_id, archive, media_a, {media_a.parent_path(), {}}, nullptr);
         double export_s = seconds_since(start);
         if (!exported || exported->media != 21) std::abort();
 

@@ -48,7 +48,7 @@ void BM_ExportWholeLibrary(benchmark::State& state) {
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         auto out = root / ("export-" + std::to_string(run++));
-        auto report = song_export::export_openlyrics_files(app, std::nullopt, out.string());
+        auto report = song_export::export_openlyrics_files(app, std::nullopt, out.string(), {});
         if (!report || report->exported != kSongs) return state.SkipWithError("export failed");
         state.PauseTiming();
         bytes = 0;

@@ -11,6 +11,8 @@
 #include <set>
 #include <system_error>
 
+#include "base/target_folder.hpp"
+
 namespace orlenta::files {
 namespace fs = std::filesystem;
 namespace {
@@ -47,11 +49,18 @@ bool lies_inside(const fs::path& path, const fs::path& folder) {
 std::expected<void, std::string> check_write_target(const fs::path& target, const fs::path& data_dir,
                                                     const fs::path& log_dir) {
     if (!target.is_absolute()) return std::unexpected("La ruta elegida no es absoluta: " + target.string());
-    if (lies_inside(target, data_dir))
-        return std::unexpected("No se puede escribir dentro de la carpeta de datos de Orlenta: " + target.string());
-    if (lies_inside(target, log_dir))
-        return std::unexpected("No se puede escribir dentro de la carpeta de registros de Orlenta: " + target.string());
-    return {};
+    if (lies_inside(target, data_dir)) return std::unexpected(data_folder_refusal(target));
+    if (lies_inside(target, log_dir)) return std::unexpected(log_folder_refusal(target));
+    // By identity too: the nearest folder that exists on the way to the target, and its parents.
+    for (fs::path folder = target;; folder = folder.parent_path()) {
+        int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && folder != folder.parent_path()) continue;
+        if (fd < 0) return {};
+        auto refused = refusal_for_folder(fd, {data_dir, log_dir}, target);
+        ::close(fd);
+        if (refused) return std::unexpected(*refused);
+        return {};
+    }
 }
 
 std::expected<void, std::string> ensure_private_folder(const fs::path& folder) {

@@ -16,9 +16,11 @@ inline constexpr std::string_view kNotRegularText = "no es un archivo regular";
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // The one rule for every file or folder the operator names as a place to write: an absolute
-// path that, resolved, lies neither in the data folder nor in the log folder. Replacing the
-// library, a stored medium or a log with an export would lose the user's data. The refusal
-// text names the path as given.
+// path that lies neither in the data folder nor in the log folder, by its resolved name and by
+// the identity of the nearest existing folder on its way (a second mount has another name).
+// Replacing the library, a stored medium or a log with an export would lose the user's data.
+// The refusal text names the path as given. Writers check again on the folder they hold open
+// (TargetFolder) just before their result takes its name.
 std::expected<void, std::string> check_write_target(const std::filesystem::path& target,
                                                     const std::filesystem::path& data_dir,
                                                     const std::filesystem::path& log_dir);

@@ -7,13 +7,14 @@ struct ScanError {
     std::string message;
 };
 
-std::string at_byte(std::string_view what, std::size_t pos) { return std::string(what) + " at byte " + std::to_string(pos); }
+// The operator reads these inside a refusal, so they are Spanish: "comentario sin cerrar en el byte 12".
+std::string at_byte(std::string_view what, std::size_t pos) { return std::string(what) + " en el byte " + std::to_string(pos); }
 
 // Skips to just past `terminator`, starting at `from`; an error names what was left open.
 std::size_t skip_past(std::string_view text, std::size_t from, std::string_view terminator, std::string_view what,
                       std::size_t start) {
     auto at = text.find(terminator, from);
-    if (at == std::string_view::npos) throw ScanError{at_byte("unclosed " + std::string(what), start)};
+    if (at == std::string_view::npos) throw ScanError{at_byte(std::string(what) + " sin cerrar", start)};
     return at + terminator.size();
 }
 
@@ -36,7 +37,7 @@ std::size_t skip_declaration(std::string_view text, std::size_t pos) {
             return pos + 1;
         }
     }
-    throw ScanError{at_byte("unclosed markup declaration", start)};
+    throw ScanError{at_byte("declaración sin cerrar", start)};
 }
 
 std::vector<Attribute> read_attributes(std::string_view body) {
@@ -77,7 +78,7 @@ StartTag read_start_tag(std::string_view text, std::size_t pos) {
     std::size_t name_end = name_start;
     while (name_end < text.size() && !is_space(text[name_end]) && text[name_end] != '>' && text[name_end] != '/')
         ++name_end;
-    if (name_end == name_start) throw ScanError{at_byte("expected an element name", name_start)};
+    if (name_end == name_start) throw ScanError{at_byte("falta el nombre del elemento", name_start)};
     tag.name = text.substr(name_start, name_end - name_start);
     char quote = 0;
     std::size_t close = name_end;
@@ -91,7 +92,7 @@ StartTag read_start_tag(std::string_view text, std::size_t pos) {
             break;
         }
     }
-    if (close >= text.size()) throw ScanError{at_byte("unclosed start tag", pos)};
+    if (close >= text.size()) throw ScanError{at_byte("etiqueta de apertura sin cerrar", pos)};
     tag.end = close + 1;
     std::size_t body_end = close;
     tag.self_closing = body_end > name_end && text[body_end - 1] == '/';
@@ -112,20 +113,20 @@ void walk(std::string_view text, const Visitor& visitor) {
     for (std::size_t pos = text.find('<'); pos != std::string_view::npos; pos = text.find('<', pos)) {
         std::string_view rest = text.substr(pos);
         if (rest.starts_with("<!--")) {
-            pos = skip_past(text, pos + 4, "-->", "comment", pos);
+            pos = skip_past(text, pos + 4, "-->", "comentario", pos);
         } else if (rest.starts_with("<?")) {
             if (visitor.instruction) visitor.instruction(instruction_target(text, pos));
-            pos = skip_past(text, pos + 2, "?>", "processing instruction", pos);
+            pos = skip_past(text, pos + 2, "?>", "instrucción de procesamiento", pos);
         } else if (rest.starts_with("<![CDATA[")) {
-            if (!in_root) throw ScanError{at_byte("CDATA outside the root element", pos)};
-            pos = skip_past(text, pos + 9, "]]>", "CDATA section", pos);
+            if (!in_root) throw ScanError{at_byte("sección CDATA fuera del elemento raíz", pos)};
+            pos = skip_past(text, pos + 9, "]]>", "sección CDATA", pos);
         } else if (rest.starts_with("<!")) {
             std::size_t end = skip_declaration(text, pos);
             if (visitor.declaration) visitor.declaration(text.substr(pos, end - pos));
             pos = end;
         } else if (rest.starts_with("</")) {
-            if (!in_root) throw ScanError{at_byte("end tag before any element", pos)};
-            pos = skip_past(text, pos + 2, ">", "end tag", pos);
+            if (!in_root) throw ScanError{at_byte("etiqueta de cierre antes de cualquier elemento", pos)};
+            pos = skip_past(text, pos + 2, ">", "etiqueta de cierre", pos);
         } else {
             auto tag = read_start_tag(text, pos);
             in_root = true;

@@ -30,8 +30,9 @@ struct Visitor {
     std::function<void(std::string_view)> declaration;     // "<!DOCTYPE …>" and the like, whole
 };
 
-// Walks the text in order. The error names what is malformed and where; markup that cannot
-// stand before the first element (an end tag, a CDATA section) counts as malformed there.
+// Walks the text in order. The error names, in Spanish, what is malformed and at which byte;
+// markup that cannot stand before the first element (an end tag, a CDATA section) counts as
+// malformed there.
 std::optional<std::string> scan(std::string_view text, const Visitor& visitor);
 
 // XML white space: blank, tab, line feed, carriage return.

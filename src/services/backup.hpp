@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/app_error.hpp"
+#include "base/target_folder.hpp"
 #include "core/app_state.hpp"
 #include "domain/backup_manifest.hpp"
 
@@ -21,8 +22,10 @@ namespace orlenta::backup {
 std::filesystem::path backup_target_path(const std::filesystem::path& chosen);
 
 // Copies the database under the main connection's lock, then writes the archive without any lock
-// to "<target without extension>.part" and renames it to `target` once complete.
-std::expected<BackupManifest, BackupError> write_backup(AppState& state, const std::filesystem::path& data_dir,
+// to "<target without extension>.part" and renames it to `target` once complete. The library is
+// read from `folders.data`; a target folder that is (or lies in) the data or log folder is refused
+// when the writing starts and again before the rename.
+std::expected<BackupManifest, BackupError> write_backup(AppState& state, const files::ProtectedFolders& folders,
                                                         const std::filesystem::path& target,
                                                         const std::string& app_version);
 

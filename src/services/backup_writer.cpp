@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_paths.hpp"
+#include "base/target_folder.hpp"
 #include "db/database.hpp"
 #include "db/staged_library.hpp"
 #include "services/backup.hpp"
@@ -126,8 +127,13 @@ fs::path temporary_path(const fs::path& target) {
     return temp;
 }
 
-std::expected<BackupManifest, BackupError> write_entries(const fs::path& data_dir, const fs::path& copy,
+BackupError folder_error(const files::FolderFailure& failure) {
+    return failure.error == 0 ? message(failure.text) : io_error(failure.error);
+}
+
+std::expected<BackupManifest, BackupError> write_entries(const files::ProtectedFolders& keep_out, const fs::path& copy,
                                                          const fs::path& target, const std::string& version) {
+    const fs::path& data_dir = keep_out.data;
     auto entries = list_entries(data_dir, copy);
     if (!entries) return std::unexpected(entries.error());
     BackupManifest manifest{kBackupFormat, version, 7, 0, entries->size(), 0};
@@ -139,15 +145,17 @@ std::expected<BackupManifest, BackupError> write_entries(const fs::path& data_di
     }
     manifest.created_at = now_seconds();
     files::TemporaryClaim claim(temporary_path(target));
-    const fs::path& temp = claim.path();
-    auto written = write_archive(temp, manifest, *entries);
-    std::error_code ec;
+    // Checked here, after any wait for another backup, and again just before the rename.
+    auto folder = files::TargetFolder::open(target.parent_path(), keep_out, target);
+    if (!folder) return std::unexpected(folder_error(folder.error()));
+    auto temp = claim.path().filename().string();
+    auto written = write_archive(folder->path_of(temp), manifest, *entries);
     if (written) {
-        fs::rename(temp, target, ec);
-        if (ec) written = std::unexpected(io_error(ec));
+        if (auto moved = folder->move(temp, target.filename().string(), files::Replace::Yes); !moved)
+            written = std::unexpected(folder_error(moved.error()));
     }
     if (!written) {
-        fs::remove(temp, ec);
+        folder->remove(temp);
         return std::unexpected(written.error());
     }
     return manifest;
@@ -164,14 +172,15 @@ fs::path backup_target_path(const fs::path& chosen) {
     return out;
 }
 
-std::expected<BackupManifest, BackupError> write_backup(AppState& state, const fs::path& data_dir, const fs::path& target,
-                                                        const std::string& app_version) {
+std::expected<BackupManifest, BackupError> write_backup(AppState& state, const files::ProtectedFolders& folders,
+                                                        const fs::path& target, const std::string& app_version) {
     std::lock_guard one(g_one_backup);
+    const fs::path& data_dir = folders.data;
     fs::path staging = data_dir / "backup-staging";
     fs::path copy = staging / "orlenta.db";
     auto copied = copy_database(state, data_dir, staging, copy);
     std::expected<BackupManifest, BackupError> out =
-        copied ? write_entries(data_dir, copy, target, app_version) : std::unexpected(copied.error());
+        copied ? write_entries(folders, copy, target, app_version) : std::unexpected(copied.error());
     std::error_code ec;
     fs::remove_all(staging, ec);
     return out;

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "base/log.hpp"
+#include "base/system_error_text.hpp"
 #include "base/uuid.hpp"
 #include "core/app_state.hpp"
 #include "db/church_repo.hpp"
@@ -23,6 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* kWrongKind = "El logo debe ser un archivo PNG o SVG";
+// What follows "El PNG está dañado: ".
+constexpr std::string_view kNoSignature = "no empieza con la firma de un PNG";
+constexpr std::string_view kNoReader = "este sistema no tiene lector de PNG";
+constexpr std::string_view kHeaderEndsEarly = "el archivo termina antes de la cabecera";
+constexpr std::string_view kHeaderDamaged = "la cabecera no es válida";
+constexpr std::string_view kHeaderUnreadable = "no se pudo leer la cabecera";
+constexpr std::string_view kNoPixels = "la imagen no tiene píxeles";
 
 AppError message(std::string text) { return AppError::message(std::move(text)); }
 
@@ -54,24 +62,24 @@ std::optional<std::string> extension_of(const fs::path& path) {
 AppResult<std::uint64_t> size_of(const fs::path& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
-    if (ec) return std::unexpected(message("No se pudo leer el archivo: " + ec.message()));
+    if (ec) return std::unexpected(message("No se pudo leer el archivo: " + system_error_text_es(ec.value())));
     return size;
 }
 
 AppResult<void> ensure_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(message(ec.message()));
+    if (ec) return std::unexpected(message(system_error_text_es(ec.value())));
     return {};
 }
 
 AppResult<Dimensions> check_png(const fs::path& source) {
     if (ORLENTA_TRY(size_of(source)) > kMaxPngBytes) return std::unexpected(message("El PNG pesa más de 10 MB"));
     Fd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(message(std::strerror(errno)));
+    if (fd.get() < 0) return std::unexpected(message(system_error_text_es(errno)));
     char head[16];
     ssize_t got = ::pread(fd.get(), head, sizeof head, 0);
-    if (got < 0) return std::unexpected(message(std::strerror(errno)));
+    if (got < 0) return std::unexpected(message(system_error_text_es(errno)));
     auto format = identify_format(std::string_view(head, static_cast<std::size_t>(got)));
     if (format != ImageFormat::Png && format != ImageFormat::Unknown)
         return std::unexpected(message("El archivo no es un PNG válido"));
@@ -107,12 +115,12 @@ AppResult<SvgLogo> check_svg_file(const fs::path& source) {
 
 AppResult<void> write_new_file(const fs::path& path, std::string_view content) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return std::unexpected(message(std::strerror(errno)));
+    if (fd.get() < 0) return std::unexpected(message(system_error_text_es(errno)));
     while (!content.empty()) {
         ssize_t n = ::write(fd.get(), content.data(), content.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(message(std::strerror(errno)));
+            return std::unexpected(message(system_error_text_es(errno)));
         }
         content.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -160,6 +168,20 @@ std::optional<Dimensions> wide_png_header(int fd) {
     return size;
 }
 
+// Why the picture reader gave up, in the operator's language. Its own text (English, or
+// whatever its catalogue holds) only goes to the log, for support.
+std::string reader_failure(const GError* error) {
+    if (!error) return std::string(kHeaderUnreadable);
+    if (error->domain != GDK_PIXBUF_ERROR) return std::string(kHeaderUnreadable);
+    switch (error->code) {
+    case GDK_PIXBUF_ERROR_CORRUPT_IMAGE: return std::string(kHeaderDamaged);
+    case GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY: return "no hay memoria suficiente para leerlo";
+    case GDK_PIXBUF_ERROR_UNKNOWN_TYPE:
+    case GDK_PIXBUF_ERROR_UNSUPPORTED_OPERATION: return "el lector de PNG no admite esta variante";
+    default: return std::string(kHeaderUnreadable);
+    }
+}
+
 }  // namespace
 
 ImageFormat identify_format(std::string_view b) {
@@ -183,13 +205,17 @@ ImageFormat identify_format(std::string_view b) {
 
 std::expected<Dimensions, std::string> read_png_dimensions(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (fd.get() < 0) return std::unexpected(system_error_text_es(errno));
+    unsigned char signature[8];
+    ssize_t got = ::pread(fd.get(), signature, sizeof signature, 0);
+    if (got < 0) return std::unexpected(system_error_text_es(errno));
+    if (got != static_cast<ssize_t>(sizeof signature) || std::memcmp(signature, "\x89PNG\r\n\x1a\n", sizeof signature) != 0)
+        return std::unexpected(std::string(kNoSignature));
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", &error);
     if (!loader) {
-        std::string text = error ? error->message : "no PNG reader";
         g_clear_error(&error);
-        return std::unexpected(text);
+        return std::unexpected(std::string(kNoReader));
     }
     SizeProbe probe;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &probe);
@@ -199,20 +225,25 @@ std::expected<Dimensions, std::string> read_png_dimensions(const fs::path& path)
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            failure = std::strerror(errno);
+            failure = system_error_text_es(errno);
             break;
         }
         if (n == 0) break;
         if (!gdk_pixbuf_loader_write(loader, buffer, static_cast<gsize>(n), &error)) break;
     }
-    if (probe.width < 0 && failure.empty() && !error) gdk_pixbuf_loader_close(loader, &error);
-    else gdk_pixbuf_loader_close(loader, nullptr);
-    if (probe.width < 0 && failure.empty()) failure = error ? error->message : "the header ends early";
+    // Every byte given without a size: the file ends before its header does, whatever the reader
+    // says on closing ("premature end of file").
+    bool ended_early = probe.width < 0 && failure.empty() && !error;
+    gdk_pixbuf_loader_close(loader, nullptr);
+    std::string reader_text = error ? error->message : "";
+    if (ended_early) failure = std::string(kHeaderEndsEarly);
+    else if (probe.width < 0 && failure.empty()) failure = reader_failure(error);
     g_clear_error(&error);
     g_object_unref(loader);
     if (probe.width <= 0 || probe.height <= 0) {
         if (auto wide = wide_png_header(fd.get())) return *wide;
-        return std::unexpected(failure.empty() ? "empty picture" : failure);
+        if (!reader_text.empty()) log::info("orlenta_lib::church", "lector de PNG: " + reader_text);
+        return std::unexpected(failure.empty() ? std::string(kNoPixels) : failure);
     }
     return Dimensions{static_cast<std::uint32_t>(probe.width), static_cast<std::uint32_t>(probe.height)};
 }
@@ -232,7 +263,7 @@ AppResult<church::ChurchLogo> copy_checked_logo(const fs::path& church_dir, cons
         fs::copy_file(source, church_dir / name, fs::copy_options::none, ec);
         if (ec) {
             remove_quietly(church_dir / name);
-            return std::unexpected(message(ec.message()));
+            return std::unexpected(message(system_error_text_es(ec.value())));
         }
         return church::ChurchLogo{name, size.width, size.height, church::LogoFormat::Png};
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_paths.hpp"
+#include "base/target_folder.hpp"
 #include "services/backup_files.hpp"
 
 namespace orlenta::backup {
@@ -102,6 +103,10 @@ std::expected<void, BackupError> write_archive(const fs::path& temp, const std::
     return {};
 }
 
+BackupError folder_error(const files::FolderFailure& failure) {
+    return failure.error == 0 ? BackupError{BackupError::Kind::Message, failure.text} : io_error(failure.error);
+}
+
 // A new, empty file beside the target; its creation also proves the folder exists. The name is
 // the same for every export to this target, so a run that was killed leaves nothing behind for long.
 std::expected<void, BackupError> create_temp_beside(const fs::path& temp) {
@@ -148,15 +153,17 @@ std::expected<std::uint64_t, BackupError> export_logs(const fs::path& log_dir, c
     fs::path temp = target;
     temp += ".part";
     files::TemporaryClaim claim(temp);
-    if (auto created = create_temp_beside(temp); !created) return std::unexpected(created.error());
-    auto written = write_archive(temp, logs);
-    std::error_code ec;
+    auto folder = files::TargetFolder::open(target.parent_path(), {data_dir, log_dir}, target);
+    if (!folder) return std::unexpected(folder_error(folder.error()));
+    auto temp_name = temp.filename().string();
+    if (auto created = create_temp_beside(folder->path_of(temp_name)); !created) return std::unexpected(created.error());
+    auto written = write_archive(folder->path_of(temp_name), logs);
     if (written) {
-        fs::rename(temp, target, ec);
-        if (ec) written = std::unexpected(BackupError{BackupError::Kind::Io, ec.message()});
+        if (auto moved = folder->move(temp_name, target.filename().string(), files::Replace::Yes); !moved)
+            written = std::unexpected(folder_error(moved.error()));
     }
     if (!written) {
-        fs::remove(temp, ec);
+        folder->remove(temp_name);
         return std::unexpected(written.error());
     }
     return logs.size();

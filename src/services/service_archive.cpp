@@ -162,12 +162,13 @@ ArchiveResult<ExportContents> collect_export(db::Connection& conn, std::int64_t 
     return out;
 }
 
-ArchiveResult<ServiceExportReport> write_archive(const fs::path& target, const ExportContents& contents, Channel* channel) {
+ArchiveResult<ServiceExportReport> write_archive(const fs::path& target, const files::ProtectedFolders& keep_out,
+                                                 const ExportContents& contents, Channel* channel) {
     Manifest manifest{kFormatVersion, contents.service, contents.items, contents.songs, contents.media};
     auto text = write_manifest(manifest);
     if (!text) return std::unexpected(text.error());
     bool manifest_reported = false;
-    auto written = write_zip(target, *text, contents.files, [&](std::size_t files_done) {
+    auto written = write_zip(target, keep_out, *text, contents.files, [&](std::size_t files_done) {
         if (!manifest_reported) {
             progress(channel, 1, contents.progress_total);
             manifest_reported = true;
@@ -180,13 +181,14 @@ ArchiveResult<ServiceExportReport> write_archive(const fs::path& target, const E
 }
 
 ArchiveResult<ServiceExportReport> export_service_archive(AppState& state, std::int64_t service_id, const fs::path& target,
-                                                          const fs::path& media_dir, Channel* channel) {
+                                                          const fs::path& media_dir, const files::ProtectedFolders& keep_out,
+                                                          Channel* channel) {
     auto contents = with_read_connection(state, [&](db::Connection& conn) -> AppResult<ArchiveResult<ExportContents>> {
         return collect_export(conn, service_id, media_dir);
     });
     if (!contents) return std::unexpected(ArchiveError::message(display_app_error(contents.error())));
     if (!*contents) return std::unexpected(contents->error());
-    return write_archive(target, **contents, channel);
+    return write_archive(target, keep_out, **contents, channel);
 }
 
 ExtractOutcome extract_archive_medium(const ZipReader& archive, const fs::path& media_dir, const ArchiveMedia& record) {

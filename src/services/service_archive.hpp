@@ -40,12 +40,14 @@ Json export_report_json(const ServiceExportReport& report);
 // Reads only. Files are carried only when they are regular files inside `media_dir`.
 ArchiveResult<ExportContents> collect_export(db::Connection& conn, std::int64_t service_id,
                                              const std::filesystem::path& media_dir);
-ArchiveResult<ServiceExportReport> write_archive(const std::filesystem::path& target, const ExportContents& contents,
-                                                 Channel* progress);
+// Never into a folder of `keep_out` (see write_zip).
+ArchiveResult<ServiceExportReport> write_archive(const std::filesystem::path& target, const files::ProtectedFolders& keep_out,
+                                                 const ExportContents& contents, Channel* progress);
 // The command's blocking job: the read-first connection for the collection only, then the file.
 ArchiveResult<ServiceExportReport> export_service_archive(AppState& state, std::int64_t service_id,
                                                           const std::filesystem::path& target,
-                                                          const std::filesystem::path& media_dir, Channel* progress);
+                                                          const std::filesystem::path& media_dir,
+                                                          const files::ProtectedFolders& keep_out, Channel* progress);
 
 struct ServiceImportReport {
     std::int64_t service_id = 0;

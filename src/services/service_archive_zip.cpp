@@ -66,6 +66,10 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+ArchiveError folder_error(const files::FolderFailure& failure) {
+    return failure.error == 0 ? ArchiveError::message(failure.text) : ArchiveError::io(failure.text);
+}
+
 }  // namespace
 
 ArchiveResult<ZipReader> ZipReader::open(const fs::path& path) {
@@ -187,20 +191,20 @@ std::expected<std::uint64_t, std::string> ZipReader::extract(const ZipEntry& ent
     return copied;
 }
 
-ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifest, const std::vector<ZipFile>& files,
-                              const std::function<void(std::size_t)>& on_file) {
+ArchiveResult<void> write_zip(const fs::path& target, const files::ProtectedFolders& keep_out, const std::string& manifest,
+                              const std::vector<ZipFile>& files, const std::function<void(std::size_t)>& on_file) {
     // One temporary name per target: what a killed export left there goes when the next one starts.
     files::TemporaryClaim claim(target.parent_path() / ("." + target.filename().string() + ".part"));
-    const fs::path& temp = claim.path();
+    auto folder = files::TargetFolder::open(target.parent_path(), keep_out, target);
+    if (!folder) return std::unexpected(folder_error(folder.error()));
+    const auto temp_name = claim.path().filename().string();
+    const fs::path temp = folder->path_of(temp_name);
     {
         // The target folder must take a new file before anything is built.
         Fd probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (probe.get() < 0) return std::unexpected(ArchiveError::io(std::error_code(errno, std::generic_category()).message()));
     }
-    auto cleanup = [&] {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    };
+    auto cleanup = [&] { folder->remove(temp_name); };
     int code = 0;
     zip_t* z = zip_open(temp.c_str(), ZIP_TRUNCATE, &code);
     if (!z) {
@@ -269,11 +273,9 @@ ArchiveResult<void> write_zip(const fs::path& target, const std::string& manifes
     }
     if (on_file)
         while (tracker.reported < ends.size()) on_file(++tracker.reported);
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
+    if (auto moved = folder->move(temp_name, target.filename().string(), files::Replace::Yes); !moved) {
         cleanup();
-        return std::unexpected(ArchiveError::io(ec.message()));
+        return std::unexpected(folder_error(moved.error()));
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/target_folder.hpp"
 #include "domain/service_archive_manifest.hpp"
 
 struct zip;
@@ -53,9 +54,11 @@ struct ZipFile {
 };
 
 // Writes the archive to a temporary file beside `target` and renames it into place: an older
-// archive at the path stays whole until the new one is complete. `on_file` is told after each
-// media file went in (count written so far).
-ArchiveResult<void> write_zip(const std::filesystem::path& target, const std::string& manifest,
-                              const std::vector<ZipFile>& files, const std::function<void(std::size_t)>& on_file);
+// archive at the path stays whole until the new one is complete. A target folder inside
+// `keep_out` is refused when the writing starts and again before the rename. `on_file` is told
+// after each media file went in (count written so far).
+ArchiveResult<void> write_zip(const std::filesystem::path& target, const files::ProtectedFolders& keep_out,
+                              const std::string& manifest, const std::vector<ZipFile>& files,
+                              const std::function<void(std::size_t)>& on_file);
 
 }  // namespace orlenta::service_archive

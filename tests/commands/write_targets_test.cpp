@@ -1,11 +1,16 @@
 // Every command that writes a file the operator names shares one rule for where it may write.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
+#include <thread>
 
+#include "base/file_paths.hpp"
 #include "commands/registry.hpp"
 #include "db/database.hpp"
+#include "support/bind_mount.hpp"
 #include "support/fake_app.hpp"
 
 namespace orlenta {
@@ -106,6 +111,64 @@ TEST_F(WriteTargets, NoWriterReachesTheDataOrLogFolder) {
     EXPECT_EQ(read_file(data() / "media" / "foto.jpg"), "imagen");
     EXPECT_TRUE(read_file(data() / "orlenta.db").starts_with("SQLite format 3"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "fuera" / "copia.zip"));
+}
+
+// A second mount of the data folder (or of the log folder) has another name but is the same
+// folder: no writer replaces the library, a medium or a log through it.
+TEST_F(WriteTargets, NoWriterReachesTheLibraryThroughASecondMount) {
+    auto data_view = testing::BindMount::make(data(), dir.path() / "vista");
+    if (!data_view) GTEST_SKIP() << "this process may not mount folders";
+    auto log_view = testing::BindMount::make(app.log_dir(), dir.path() / "vista-registros");
+    ASSERT_TRUE(log_view);
+    const auto view = dir.path() / "vista";
+    const std::string in_data = "No se puede escribir dentro de la carpeta de datos de Orlenta: ";
+    const std::string in_logs = "No se puede escribir dentro de la carpeta de registros de Orlenta: ";
+    struct Case {
+        fs::path target;
+        std::string prefix;
+    } cases[] = {
+        {view / "orlenta.db", in_data},
+        {view / "media" / "foto.jpg", in_data},
+        {view / "media" / "nueva.zip", in_data},
+        {view / "media" / "otra" / "copia.zip", in_data},  // a folder that does not exist yet
+        {dir.path() / "vista-registros" / "orlenta.log", in_logs},
+    };
+    auto data_before = listing(data());
+    auto logs_before = listing(app.log_dir());
+    for (const char* command : kWriters) {
+        for (const auto& c : cases) {
+            auto out = write(command, c.target);
+            EXPECT_FALSE(out.ok) << command << " wrote " << c.target;
+            EXPECT_EQ(out.text, c.prefix + c.target.string()) << command;
+        }
+    }
+    EXPECT_FALSE(write("export_songs_openlyrics", view).ok);
+    EXPECT_EQ(listing(data()), data_before);
+    EXPECT_EQ(listing(app.log_dir()), logs_before);
+    EXPECT_TRUE(read_file(data() / "orlenta.db").starts_with("SQLite format 3"));
+}
+
+// The chosen folder becomes a link to the data folder while the backup waits for another write
+// to the same target: the backup is refused when its turn comes, and the library stays whole.
+TEST_F(WriteTargets, AFolderSwappedWhileTheBackupWaitsIsRefused) {
+    const auto chosen = dir.path() / "salida";
+    fs::create_directory(chosen);
+    std::optional<files::TemporaryClaim> other(std::in_place, chosen / "orlenta.part");  // the other write
+    auto data_before = listing(data());
+    auto backup = std::async(std::launch::async, [&] { return write("create_backup", chosen / "orlenta.db"); });
+    // Past the first check once the library is being copied; the temporary name is still taken.
+    while (!fs::exists(data() / "backup-staging") && backup.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    }
+    ASSERT_NE(backup.wait_for(std::chrono::seconds(0)), std::future_status::ready) << backup.get().text;
+    fs::rename(chosen, dir.path() / "apartada");
+    fs::create_directory_symlink(data(), chosen);
+    other.reset();
+    auto out = backup.get();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.text, "No se puede escribir dentro de la carpeta de datos de Orlenta: " + (chosen / "orlenta.db").string());
+    EXPECT_EQ(listing(data()), data_before);
+    EXPECT_TRUE(read_file(data() / "orlenta.db").starts_with("SQLite format 3"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "apartada"));
 }
 
 TEST_F(WriteTargets, ARelativePathIsRefusedAndAnAbsoluteOneOutsideIsWritten) {

@@ -108,13 +108,28 @@ TEST(SvgLogo, Refusals) {
         ASSERT_FALSE(logo) << text;
         EXPECT_EQ(logo.error(), message) << text;
     }
-    const std::string nul("<svg width='1' height='1'>\0</svg>", 33);
-    EXPECT_EQ(check_svg(nul).error(), "El SVG no es válido: carácter nulo en el byte 26");
-    for (const char* broken : {"<!-- never closed <svg/>", "<svg width='1", "</svg>", "<?xml version='1.0'",
-                               "<svg width='1' height='1'><g x='1></svg>", "<svg width='1' height='1'><!-- </svg>"}) {
-        auto logo = check_svg(broken);
-        ASSERT_FALSE(logo) << broken;
-        EXPECT_TRUE(logo.error().starts_with("El SVG no es válido: ")) << logo.error();
+}
+
+// What the operator reads when the text is not well-formed: Spanish throughout, with the byte.
+TEST(SvgLogo, MalformedTextIsExplainedInSpanish) {
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("<svg width='1' height='1'>\0</svg>", 33), "carácter nulo en el byte 26"},
+        {"<!-- never closed <svg/>", "comentario sin cerrar en el byte 0"},
+        {"<svg width='1' height='1'><!-- </svg>", "comentario sin cerrar en el byte 26"},
+        {"<svg width='1", "etiqueta de apertura sin cerrar en el byte 0"},
+        {"<svg width='1' height='1'><g x='1></svg>", "etiqueta de apertura sin cerrar en el byte 26"},
+        {"</svg>", "etiqueta de cierre antes de cualquier elemento en el byte 0"},
+        {"<svg width='1' height='1'></svg", "etiqueta de cierre sin cerrar en el byte 26"},
+        {"<?xml version='1.0'", "instrucción de procesamiento sin cerrar en el byte 0"},
+        {"<![CDATA[x]]><svg/>", "sección CDATA fuera del elemento raíz en el byte 0"},
+        {"<svg width='1' height='1'><![CDATA[x</svg>", "sección CDATA sin cerrar en el byte 26"},
+        {"<!DOCTYPE svg [<!ENTITY a 'b'>", "declaración sin cerrar en el byte 0"},
+        {"<svg width='1' height='1'>< g/></svg>", "falta el nombre del elemento en el byte 27"},
+    };
+    for (const auto& [text, reason] : cases) {
+        auto logo = check_svg(text);
+        ASSERT_FALSE(logo) << text;
+        EXPECT_EQ(logo.error(), std::string("El SVG no es válido: ") + reason) << text;
     }
 }
 

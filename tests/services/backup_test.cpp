@@ -51,7 +51,7 @@ protected:
         **lock_state(state.db) = std::move(*conn);
     }
     std::expected<BackupManifest, BackupError> backup(const fs::path& target) {
-        return write_backup(state, data, backup_target_path(target), "1.2.3");
+        return write_backup(state, {data, {}}, backup_target_path(target), "1.2.3");
     }
 };
 

@@ -66,7 +66,7 @@ TEST_F(ChurchLogoFiles, SidesBeyondThePngReaderLimitAreJudgedByThePixelCount) {
     EXPECT_EQ(logo->height, 24u);
     auto broken = png_header(1000001, 24);
     broken[30] ^= 1;  // the header's checksum
-    EXPECT_TRUE(refused(source("broken.png", broken)).starts_with("El PNG está dañado: "));
+    EXPECT_EQ(refused(source("broken.png", broken)), "El PNG está dañado: la cabecera no es válida");
 }
 
 TEST_F(ChurchLogoFiles, RefusalsInTheOrderOfTheChecks) {
@@ -84,18 +84,18 @@ TEST_F(ChurchLogoFiles, RefusalsInTheOrderOfTheChecks) {
         {source("logo", png_header(2, 2)), "El logo debe ser un archivo PNG o SVG"},
         {source(".png", png_header(2, 2)), "El logo debe ser un archivo PNG o SVG"},
         {source("logo.jpg", jpeg_start()), "El logo debe ser un archivo PNG o SVG"},
-        {dir.path() / "missing.png", "No se pudo leer el archivo: "},
+        {dir.path() / "missing.png", "No se pudo leer el archivo: No existe el archivo o la carpeta"},
         {over, "El PNG pesa más de 10 MB"},
         {source("photo.png", jpeg_start()), "El archivo no es un PNG válido"},
         {source("gif.png", "GIF89a\x01\x00\x01\x00"), "El archivo no es un PNG válido"},
-        {source("notes.png", "hola, esto es texto"), "El PNG está dañado: "},
-        {source("cut.png", png_header(300, 200).substr(0, 20)), "El PNG está dañado: "},
+        {source("notes.png", "hola, esto es texto"), "El PNG está dañado: no empieza con la firma de un PNG"},
+        {source("cut.png", png_header(300, 200).substr(0, 20)), "El PNG está dañado: el archivo termina antes de la cabecera"},
         {source("huge.png", png_header(5000, 5001)), "El PNG es demasiado grande (máximo 25 megapíxeles)"},
         {source("big.svg", std::string(kMaxSvgBytes + 1, ' ')), "El SVG pesa más de 2 MB"},
         {source("utf16.svg", std::string("\xff\xfe<\0s\0v\0g\0>\0", 12)), "El SVG debe estar en UTF-8"},
         {source("script.svg", "<svg width='1' height='1'><!-- <SCRIPT> --></svg>"), "El SVG contiene scripts y no se admite"},
         {source("wide.png", png_header(5000000, 5000000)), "El PNG es demasiado grande (máximo 25 megapíxeles)"},
-        {source("nul.svg", std::string("<svg width='1' height='1'>\0</svg>", 33)), "El SVG no es válido: "},
+        {source("nul.svg", std::string("<svg width='1' height='1'>\0</svg>", 33)), "El SVG no es válido: carácter nulo en el byte 26"},
         {source("utf16.svg", std::string("<\0s\0v\0g\0/\0>\0", 12)), "El SVG debe estar en UTF-8"},
         {source("bomb.svg", kEntityBomb), "El SVG contiene una declaración DOCTYPE o ENTITY y no se admite"},
     };

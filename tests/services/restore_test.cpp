@@ -155,7 +155,7 @@ TEST_F(ApplyRestore, AStagingKilledPartWayIsNeverApplied) {
         **lock_state(state.db) = std::move(*conn);
     }
     fs::path file = dir.path() / "respaldo.olbackup";
-    ASSERT_TRUE(write_backup(state, source, file, "1.0.0"));
+    ASSERT_TRUE(write_backup(state, {source, {}}, file, "1.0.0"));
     **lock_state(state.db) = std::nullopt;
 
     for (int killed_at = 0; killed_at <= 3; ++killed_at) {  // three entries, then the checks

@@ -216,7 +216,7 @@ TEST_F(ServiceArchive, ExportListsWhatItCannotCarryAndKeepsAnOlderArchive) {
     auto contents = collect_export(a.conn(), id, a.media_dir());
     ASSERT_TRUE(contents);
     fs::remove(contents->files.at(0).source);
-    auto failed = write_archive(file("viejo.ols"), *contents, nullptr);
+    auto failed = write_archive(file("viejo.ols"), {a.app.data_dir(), {}}, *contents, nullptr);
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().text().starts_with("error de archivo: ")) << failed.error().text();
     std::ifstream in(file("viejo.ols"));
@@ -236,7 +236,7 @@ TEST_F(ServiceArchive, ImportIsAllOrNothing) {
     auto contents = collect_export(a.conn(), id, a.media_dir());
     ASSERT_TRUE(contents);
     contents->songs[1].song.bpm = 500;  // outside what the library stores
-    ASSERT_TRUE(write_archive(file("malo.ols"), *contents, nullptr));
+    ASSERT_TRUE(write_archive(file("malo.ols"), {a.app.data_dir(), {}}, *contents, nullptr));
 
     Library b(dir.path() / "b");
     auto out = b.run("import_service", R"({"path":)" + quoted(file("malo.ols")) + R"(,"onProgress":{"__channel":1}})", false);
@@ -249,7 +249,7 @@ TEST_F(ServiceArchive, ImportIsAllOrNothing) {
     // A failure after the media went in takes them out again, rows and files, but leaves a
     // medium the library already had.
     contents->songs[1].song.bpm = 120;
-    ASSERT_TRUE(write_archive(file("bueno.ols"), *contents, nullptr));
+    ASSERT_TRUE(write_archive(file("bueno.ols"), {a.app.data_dir(), {}}, *contents, nullptr));
     write_pixbuf(file("propia.png"), "png", 17, 17);  // other bytes than the archive's image
     auto own = b.medium(file("propia.png"));
     ASSERT_TRUE(b.conn().exec("CREATE TEMP TRIGGER no_services BEFORE INSERT ON services BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));

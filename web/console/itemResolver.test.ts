@@ -130,7 +130,7 @@ describe("resolveServiceItem", () => {
         title: "Intro",
         subtitle: "Video",
         slides: [
-          { id: "u1-0", kind: "video", label: "Intro", lines: [], media: { kind: "video", src: "asset://localhost/%2Fmedia%2Fintro.mp4", fit: "cover" }, props: null },
+          { id: "u1-0", kind: "video", label: "Intro", lines: [], media: { kind: "video", src: "http://127.0.0.1:4000/t0k/%2Fmedia%2Fintro.mp4", fit: "cover" }, props: null },
         ],
       },
     ],
@@ -147,7 +147,7 @@ describe("resolveServiceItem", () => {
             kind: "video",
             label: "Avance",
             lines: [],
-            media: { kind: "video", src: "asset://localhost/%2Fmedia%2Favance.mp4", fit: "cover" },
+            media: { kind: "video", src: "http://127.0.0.1:4000/t0k/%2Fmedia%2Favance.mp4", fit: "cover" },
             props: null,
             thumbnail: "asset://localhost/%2Fmedia%2Fthumbs%2Favance.jpg",
           },

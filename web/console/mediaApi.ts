@@ -74,13 +74,13 @@ export const mediaApi = {
   tags: () => invokeCommand<MediaTagCount[]>("list_media_tags"),
 };
 
-export function fileUrl(row: Pick<MediaRecord, "path">): string {
-  return convertFileSrc(row.path);
+export function fileUrl(row: Pick<MediaRecord, "path" | "kind">): string {
+  return convertFileSrc(row.path, row.kind);
 }
 
-// The thumbnail, or the file itself when the medium has none.
-export function thumbnailUrl(row: Pick<MediaRecord, "path" | "thumbPath">): string {
-  return convertFileSrc(row.thumbPath ?? row.path);
+// The thumbnail (a picture), or the file itself when the medium has none.
+export function thumbnailUrl(row: Pick<MediaRecord, "path" | "kind" | "thumbPath">): string {
+  return row.thumbPath ? convertFileSrc(row.thumbPath) : fileUrl(row);
 }
 
 export const IMAGE_EXTENSIONS = ["png", "jpg", "jpeg", "webp", "gif", "bmp"];

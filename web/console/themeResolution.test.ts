@@ -38,7 +38,7 @@ describe("resolveThemeBackground", () => {
     ["a colour", { kind: "color", color: "#123456" }, { kind: "color", color: "#123456" }],
     ["a gradient", { kind: "gradient", from: "#000000", to: "#FFFFFF", angle: 90 }, { kind: "gradient", from: "#000000", to: "#FFFFFF", angle: 90 }],
     ["an image", { kind: "image", mediaId: 4, fit: "contain" }, { kind: "image", src: "asset://localhost/%2Fm%2Fcruz.jpg", fit: "contain" }],
-    ["a video", { kind: "video", mediaId: 9, fit: "cover" }, { kind: "video", src: "asset://localhost/%2Fm%2Folas.mp4", fit: "cover" }],
+    ["a video", { kind: "video", mediaId: 9, fit: "cover" }, { kind: "video", src: "http://127.0.0.1:4000/t0k/%2Fm%2Folas.mp4", fit: "cover" }],
     ["a video naming an image", { kind: "video", mediaId: 4, fit: "cover" }, { kind: "color", color: "#000000" }],
     ["an image that was deleted", { kind: "image", mediaId: 77, fit: "cover" }, { kind: "color", color: "#000000" }],
   ] as const)("resolves %s", (_what, background, resolved) => {

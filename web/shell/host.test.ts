@@ -58,6 +58,20 @@ describe("Channel", () => {
     expect(args.message.startsWith("[canal] fallo del manejador\n")).toBe(true);
   });
 
+  it("cuts a handler's error for the log without splitting a character", () => {
+    const post = vi.fn(async () => "null");
+    installPort(post);
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    // "[canal] " and 1991 letters leave room for exactly one emoji of the three.
+    const channel = new Channel<number>(() => {
+      throw "x".repeat(1991) + "🙏".repeat(3);
+    });
+    receive({ kind: "channel", id: channel.id, index: 0, message: 0 });
+    quiet.mockRestore();
+    const [, args] = post.mock.calls[0] as unknown as [string, { message: string }];
+    expect(args.message).toBe("[canal] " + "x".repeat(1991) + "🙏");
+  });
+
   it("serialises as a channel reference and gives each channel its own id", () => {
     const a = new Channel();
     const b = new Channel();
@@ -108,16 +122,18 @@ it("convertFileSrc encodes the whole path", () => {
 
 it("convertFileSrc gives videos the host's media address, and everything else the asset one", () => {
   window.__orlentaIpc = { label: "main", media: "http://127.0.0.1:4000/t0k/", post: async () => "null" };
-  const cases: [string, string][] = [
-    ["/m/clip.MP4", "http://127.0.0.1:4000/t0k/%2Fm%2Fclip.MP4"],
-    ["/m/a b.webm", "http://127.0.0.1:4000/t0k/%2Fm%2Fa%20b.webm"],
-    ["/m/foto.png", "asset://localhost/%2Fm%2Ffoto.png"],
-    ["/m/mp4.jpg", "asset://localhost/%2Fm%2Fmp4.jpg"],
+  const cases: [string, "image" | "video" | undefined, string][] = [
+    ["/m/clip.MP4", "video", "http://127.0.0.1:4000/t0k/%2Fm%2Fclip.MP4"],
+    ["/m/a b.webm", "video", "http://127.0.0.1:4000/t0k/%2Fm%2Fa%20b.webm"],
+    ["/m/foto.png", "image", "asset://localhost/%2Fm%2Ffoto.png"],
+    // The kind decides, never the name: the import takes no mkv, so such a file is no video.
+    ["/m/clip.mkv", undefined, "asset://localhost/%2Fm%2Fclip.mkv"],
+    ["/m/clip.mp4", undefined, "asset://localhost/%2Fm%2Fclip.mp4"],
   ];
-  for (const [path, expected] of cases) expect(convertFileSrc(path)).toBe(expected);
+  for (const [path, kind, expected] of cases) expect(convertFileSrc(path, kind)).toBe(expected);
   // A host without the media address: the asset address, as before.
   window.__orlentaIpc = { label: "main", media: "", post: async () => "null" };
-  expect(convertFileSrc("/m/clip.mp4")).toBe("asset://localhost/%2Fm%2Fclip.mp4");
+  expect(convertFileSrc("/m/clip.mp4", "video")).toBe("asset://localhost/%2Fm%2Fclip.mp4");
 });
 
 it("log lines lose the media address's token", () => {

@@ -2,6 +2,8 @@
 // of its own pages: `post(cmd, args)` answers with the JSON result as text or rejects with the
 // error text. The host calls `window.__orlentaShell.receive(packet)` for events and channel
 // messages.
+import { MAX_LOG_CHARS, wellFormedPrefix } from "./logText";
+
 export type UnlistenFn = () => void;
 export interface ShellEvent<T> {
   event: string;
@@ -47,13 +49,18 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   return (typeof text === "string" ? JSON.parse(text) : text) as T;
 }
 
+// A line for the host's log as the host accepts it: no media token, well-formed, cut to length.
+export function clientLogText(message: string): string {
+  return wellFormedPrefix(withoutMediaToken(message), MAX_LOG_CHARS);
+}
+
 // A page handler that throws is a fault of the page: it goes to the host's log, where support
 // finds it, as well as to the page's console. Logging never fails its caller.
 function reportHandlerError(where: string, error: unknown): void {
   console.error(error);
   const text = error instanceof Error ? `${error.message}\n${error.stack ?? ""}` : String(error);
   try {
-    invoke("log_client", { level: "error", message: withoutMediaToken(`[${where}] ${text}`).slice(0, 2000) }).catch(() => {});
+    invoke("log_client", { level: "error", message: clientLogText(`[${where}] ${text}`) }).catch(() => {});
   } catch {
     // nothing to do
   }
@@ -345,8 +352,6 @@ export async function relaunch(): Promise<void> {
 
 export const restart = relaunch;
 
-const VIDEO_FILE = /\.(mp4|m4v|webm|mov|mkv)$/i;
-
 // The text with the media address's per-run token taken out, for lines that go to the log.
 export function withoutMediaToken(text: string): string {
   const media = typeof window !== "undefined" ? window.__orlentaIpc?.media : undefined;
@@ -356,10 +361,11 @@ export function withoutMediaToken(text: string): string {
 }
 
 // The address of a local file; the host serves it only inside its asset scope. The media player
-// loads only http(s) addresses, so videos come from the host's loopback address for them.
-export function convertFileSrc(path: string): string {
+// loads only http(s) addresses, so videos come from the host's loopback address for them. Whether
+// a file is a video is the library's word (a medium's kind, set by the import), never its name's.
+export function convertFileSrc(path: string, kind: "image" | "video" = "image"): string {
   const media = typeof window !== "undefined" ? window.__orlentaIpc?.media : undefined;
-  if (media && VIDEO_FILE.test(path)) return media + encodeURIComponent(path);
+  if (media && kind === "video") return media + encodeURIComponent(path);
   return "asset://localhost/" + encodeURIComponent(path);
 }
 

@@ -25,6 +25,7 @@ export {
   restart,
   convertFileSrc,
   withoutMediaToken,
+  clientLogText,
 } from "./host";
 export type {
   UnlistenFn,

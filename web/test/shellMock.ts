@@ -1,6 +1,7 @@
 // A stand-in for the shell module: commands, channels, events, window and dialog operations.
 // Tests route it in with: vi.mock("<path>/shell", () => import("<path>/test/shellMock")).
 import { vi } from "vitest";
+import { MAX_LOG_CHARS, wellFormedPrefix } from "../shell/logText";
 
 type Handler = (event: { event: string; payload: unknown }) => void;
 
@@ -20,8 +21,10 @@ export const listen = vi.fn(async (event: string, handler: Handler) => {
 export const emit = vi.fn(async (_event: string, _payload?: unknown) => {});
 export const appVersion = vi.fn(async () => "1.4.2");
 export const restart = vi.fn(async () => {});
-export const convertFileSrc = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
+export const convertFileSrc = (path: string, kind: "image" | "video" = "image") =>
+  `${kind === "video" ? "http://127.0.0.1:4000/t0k/" : "asset://localhost/"}${encodeURIComponent(path)}`;
 export const withoutMediaToken = (text: string) => text;
+export const clientLogText = (text: string) => wellFormedPrefix(text, MAX_LOG_CHARS);
 export const open = vi.fn(async (_options: unknown): Promise<string | string[] | null> => null);
 export const save = vi.fn(async (_options: unknown): Promise<string | null> => null);
 export const ask = vi.fn(async (_message: string, _options: unknown) => false);

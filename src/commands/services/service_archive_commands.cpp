@@ -19,8 +19,9 @@ CallResult export_service(Call& call) {
     auto target = service_archive::settle_export_path(path);
     if (auto allowed = files::check_write_target(target, call.app().data_dir(), call.app().log_dir()); !allowed)
         return std::unexpected(CallError(AppError::message(allowed.error())));
-    auto report =
-        service_archive::export_service_archive(call.state(), id, target, call.app().data_dir() / "media", channel.get());
+    auto data_dir = call.app().data_dir();
+    auto report = service_archive::export_service_archive(call.state(), id, target, data_dir / "media",
+                                                          {data_dir, call.app().log_dir()}, channel.get());
     if (!report) return failed(report.error());
     return service_archive::export_report_json(*report);
 }

@@ -35,7 +35,8 @@ CallResult export_songs_openlyrics(Call& call) {
     if (auto allowed = files::check_write_target(dir, call.app().data_dir(), call.app().log_dir()); !allowed)
         return std::unexpected(CallError(AppError::message(allowed.error())));
     auto on_progress = [channel](std::uint64_t done, std::uint64_t total) { report_progress(*channel, done, total); };
-    return to_result(song_export::export_openlyrics_files(call.state(), std::move(ids), dir.string(), on_progress));
+    return to_result(song_export::export_openlyrics_files(call.state(), std::move(ids), dir.string(),
+                                                          {call.app().data_dir(), call.app().log_dir()}, on_progress));
 }
 
 }  // namespace orlenta::commands::songs

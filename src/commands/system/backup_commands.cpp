@@ -36,7 +36,7 @@ AppResult<Json> create_backup(AppHandle& app, const std::filesystem::path& path)
     auto target = backup::backup_target_path(path);
     if (auto allowed = files::check_write_target(target, app.data_dir(), app.log_dir()); !allowed)
         return std::unexpected(AppError::message(allowed.error()));
-    return manifest_result(backup::write_backup(app.state(), app.data_dir(), target, config::kVersion));
+    return manifest_result(backup::write_backup(app.state(), {app.data_dir(), app.log_dir()}, target, config::kVersion));
 }
 
 AppResult<Json> inspect_backup(const std::filesystem::path& path) { return manifest_result(backup::validate_backup(path)); }

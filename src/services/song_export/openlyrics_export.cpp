@@ -1,7 +1,5 @@
 #include "services/song_export/openlyrics_export.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,21 +55,6 @@ bool write_all(int fd, std::string_view text) {
     return true;
 }
 
-// Moves `from` to `to` only when `to` does not exist. Falls back to a hard link, then to a plain
-// rename, on file systems that offer neither atomic way.
-int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno == EEXIST) return errno;
-    std::error_code ec;
-    if (std::filesystem::exists(to, ec)) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 AppResult<std::vector<std::int64_t>> all_song_ids(AppState& state) {
     return with_read_connection(state, [](db::Connection& conn) -> AppResult<std::vector<std::int64_t>> {
         auto ids = song_repo::list_song_ids_by_title(conn);
@@ -97,20 +80,31 @@ void to_json(Json& json, const OpenLyricsExportReport& report) {
     json["dir"] = report.dir;
 }
 
-std::filesystem::path openlyrics_file_path(const std::filesystem::path& dir, std::string_view title) {
+namespace {
+
+// "<base>.xml", or "<base> (n).xml" with the first n from 2 on that is not taken.
+template <class Taken>
+std::string free_file_name(std::string_view title, const Taken& taken) {
     auto base = safe_file_base(title);
-    auto candidate = dir / (base + ".xml");
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
-        candidate = dir / (base + " (" + std::to_string(n) + ").xml");
-    return candidate;
+    auto name = base + ".xml";
+    for (int n = 2; taken(name); ++n) name = base + " (" + std::to_string(n) + ").xml";
+    return name;
 }
 
-std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& dir, std::string_view title,
+}  // namespace
+
+std::filesystem::path openlyrics_file_path(const std::filesystem::path& dir, std::string_view title) {
+    return dir / free_file_name(title, [&](const std::string& name) {
+               std::error_code ec;
+               return std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec));
+           });
+}
+
+std::expected<std::filesystem::path, std::string> write_new_file(const files::TargetFolder& folder, std::string_view title,
                                                                  std::string_view text) {
-    std::string temp = (dir / (std::string(kTemporaryName) + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::unexpected(system_error_text(errno));
+    auto temp = folder.create_temporary(kTemporaryName);
+    if (!temp) return std::unexpected(temp.error().text);
+    auto [fd, temp_name] = std::move(*temp);
     bool written = write_all(fd, text);
     int write_error = errno;
     if (::close(fd) != 0 && written) {
@@ -118,23 +112,24 @@ std::expected<std::filesystem::path, std::string> write_new_file(const std::file
         write_error = errno;
     }
     if (!written) {
-        ::unlink(temp.c_str());
+        folder.remove(temp_name);
         return std::unexpected(system_error_text(write_error));
     }
-    // Another writer may take the name between the check and the move: then try the next one.
+    // Another writer may take the name between the look and the move: then try the next one.
     for (;;) {
-        auto path = openlyrics_file_path(dir, title);
-        int error = move_without_replacing(temp, path);
-        if (error == 0) return path;
-        if (error != EEXIST) {
-            ::unlink(temp.c_str());
-            return std::unexpected(system_error_text(error));
+        auto name = free_file_name(title, [&](const std::string& candidate) { return folder.holds(candidate); });
+        auto moved = folder.move(temp_name, name, files::Replace::No);
+        if (moved) return name;
+        if (moved.error().error != EEXIST) {
+            folder.remove(temp_name);
+            return std::unexpected(moved.error().text);
         }
     }
 }
 
 AppResult<OpenLyricsExportReport> export_openlyrics_files(AppState& state, std::optional<std::vector<std::int64_t>> ids,
-                                                          const std::string& dir, const ExportProgress& on_progress) {
+                                                          const std::string& dir, const files::ProtectedFolders& keep_out,
+                                                          const ExportProgress& on_progress) {
     if (!ids) {
         auto all = all_song_ids(state);
         if (!all) return std::unexpected(all.error());
@@ -145,6 +140,9 @@ AppResult<OpenLyricsExportReport> export_openlyrics_files(AppState& state, std::
     if (ec) return std::unexpected(AppError::message(ec.message()));
     // Clears what a killed export left in this folder; a second export into it waits.
     files::TemporaryClaim claim(std::filesystem::path(dir) / kTemporaryName);
+    // Every file goes through the folder as checked now, after the wait for another export.
+    auto folder = files::TargetFolder::open(dir, keep_out, dir);
+    if (!folder) return std::unexpected(AppError::message(folder.error().text));
     OpenLyricsExportReport report;
     report.dir = dir;
     const auto total = ids->size();
@@ -152,7 +150,7 @@ AppResult<OpenLyricsExportReport> export_openlyrics_files(AppState& state, std::
         auto id = (*ids)[j - 1];
         if (auto song = load_song(state, id); !song) {
             report.failed.push_back("#" + std::to_string(id) + ": " + display_app_error(song.error()));
-        } else if (auto written = write_new_file(dir, song->title, openlyrics::build_openlyrics_xml(*song)); !written) {
+        } else if (auto written = write_new_file(*folder, song->title, openlyrics::build_openlyrics_xml(*song)); !written) {
             report.failed.push_back(song->title + ": " + written.error());
         } else {
             ++report.exported;

@@ -14,6 +14,9 @@
 namespace orlenta::song_export {
 namespace {
 
+// These libraries live beside their exports; no folder of a running program is at stake.
+const files::ProtectedFolders kNoLibrary{};
+
 std::string file_name(const std::filesystem::path& dir, std::string_view title) {
     auto path = openlyrics_file_path(dir, title);
     EXPECT_EQ(path.parent_path(), dir);
@@ -41,9 +44,11 @@ TEST(OpenLyricsFilePath, TitlesBecomeSafeNames) {
 
 TEST(OpenLyricsFilePath, NeverReusesATakenName) {
     testing::TempDir dir;
+    auto folder = files::TargetFolder::open(dir.path(), kNoLibrary, dir.path());
+    ASSERT_TRUE(folder.has_value()) << folder.error().text;
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(write_new_file(dir.path(), "Gloria", "a").has_value());
-        ASSERT_TRUE(write_new_file(dir.path(), "Gloria", "b").has_value());
+        ASSERT_TRUE(write_new_file(*folder, "Gloria", "a").has_value());
+        ASSERT_TRUE(write_new_file(*folder, "Gloria", "b").has_value());
     }
     std::filesystem::create_directory(dir.path() / "Santo.xml");
     EXPECT_EQ(file_name(dir.path(), "Santo"), "Santo (2).xml");
@@ -97,7 +102,7 @@ TEST(OpenLyricsExport, WholeLibraryReimportsToTheSameSongs) {
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
     auto out = dir.path() / "export" / "songs";
-    auto report = export_openlyrics_files(state, std::nullopt, out.string(),
+    auto report = export_openlyrics_files(state, std::nullopt, out.string(), kNoLibrary,
                                           [&](std::uint64_t done, std::uint64_t total) { progress.emplace_back(done, total); });
     ASSERT_TRUE(report.has_value()) << report.error().detail;
     EXPECT_EQ(report->exported, 300u);
@@ -144,7 +149,7 @@ TEST(OpenLyricsExport, SampleLibrariesSurviveExportAndReimport) {
         ASSERT_TRUE(import_engine::store_items(state, (*reader)->source(), base / library, std::move(*items)).has_value());
 
         auto out = dir.path() / "export";
-        auto report = export_openlyrics_files(state, std::nullopt, out.string());
+        auto report = export_openlyrics_files(state, std::nullopt, out.string(), kNoLibrary);
         ASSERT_TRUE(report.has_value()) << report.error().detail;
         EXPECT_TRUE(report->failed.empty());
         auto again = import_engine::open_library(out);
@@ -172,28 +177,28 @@ TEST(OpenLyricsExport, ChosenSongsInTheirOrderWithFailuresListed) {
         id = song_repo::insert_song(***guard, sample_song(1)).value().id;
     }
     auto out = dir.path() / "out";
-    auto report = export_openlyrics_files(state, std::vector<std::int64_t>{id, 999, id}, out.string());
+    auto report = export_openlyrics_files(state, std::vector<std::int64_t>{id, 999, id}, out.string(), kNoLibrary);
     ASSERT_TRUE(report.has_value()) << report.error().detail;
     EXPECT_EQ(report->exported, 2u);
     ASSERT_EQ(report->failed.size(), 1u);
     EXPECT_TRUE(report->failed[0].starts_with("#999: ")) << report->failed[0];
     EXPECT_TRUE(std::filesystem::exists(out / "Canción 1 (2).xml"));
 
-    auto empty = export_openlyrics_files(state, std::vector<std::int64_t>{}, (dir.path() / "vacía").string(),
+    auto empty = export_openlyrics_files(state, std::vector<std::int64_t>{}, (dir.path() / "vacía").string(), kNoLibrary,
                                          [](std::uint64_t, std::uint64_t) { ADD_FAILURE() << "no progress expected"; });
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->exported, 0u);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "vacía"));
 
     std::ofstream(dir.path() / "archivo") << "x";
-    auto blocked = export_openlyrics_files(state, std::nullopt, (dir.path() / "archivo" / "sub").string());
+    auto blocked = export_openlyrics_files(state, std::nullopt, (dir.path() / "archivo" / "sub").string(), kNoLibrary);
     EXPECT_FALSE(blocked.has_value());
 
     AppState closed;
-    auto not_ready = export_openlyrics_files(closed, std::nullopt, out.string());
+    auto not_ready = export_openlyrics_files(closed, std::nullopt, out.string(), kNoLibrary);
     ASSERT_FALSE(not_ready.has_value());
     EXPECT_EQ(display_app_error(not_ready.error()), kDbNotReadyText);
-    auto not_ready_song = export_openlyrics_files(closed, std::vector<std::int64_t>{5}, out.string());
+    auto not_ready_song = export_openlyrics_files(closed, std::vector<std::int64_t>{5}, out.string(), kNoLibrary);
     ASSERT_TRUE(not_ready_song.has_value());
     EXPECT_EQ(not_ready_song->failed, (std::vector<std::string>{std::string("#5: ") + kDbNotReadyText}));
 }

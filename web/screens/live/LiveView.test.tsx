@@ -120,7 +120,7 @@ describe("output control", () => {
     expect(screen.getByRole("button", { name: "Azul noche" })).toHaveAttribute("aria-pressed", "true");
     expect(fromTheme).toBeEnabled();
     await userEvent.click(await screen.findByRole("button", { name: "Olas" }));
-    expect(store().layers.background).toEqual({ kind: "video", src: "asset://localhost/%2Fm%2Folas.mp4", fit: "cover" });
+    expect(store().layers.background).toEqual({ kind: "video", src: "http://127.0.0.1:4000/t0k/%2Fm%2Folas.mp4", fit: "cover" });
     expect(screen.getByRole("button", { name: "Olas" })).toHaveAttribute("aria-pressed", "true");
     await userEvent.click(fromTheme);
     expect(store().layers.background).toBeNull();
