@@ -363,7 +363,7 @@ TEST_F(MediaServerLimitsTest, HalfRequestsNeverTakeTheDescriptorsOfTheProgram) {
         auto report = media_files::import_media_files(state, {photo}, {}, nullptr, data / "media");
         EXPECT_EQ(report.added.size(), 1u) << round;
         EXPECT_TRUE(report.failed.empty()) << round << ": " << (report.failed.empty() ? "" : report.failed[0].reason);
-        auto backup = backup::write_backup(state, data, backup::backup_target_path(dir.path() / round), "1.2.3");
+        auto backup = backup::write_backup(state, {data, {}}, backup::backup_target_path(dir.path() / round), "1.2.3");
         EXPECT_TRUE(backup) << round << ": " << (backup ? "" : format_backup_error(backup.error()));
         auto video = fetch(url(root / "clip.mp4"));
         EXPECT_EQ(video.first, 200u) << round;
