@@ -69,10 +69,7 @@ function videoElement(src: string): HTMLVideoElement {
     // loops by segment seeks, and on an MP4 it takes the end of the download for the end of the
     // film: every cycle is cut by the seconds still buffered, and the first play jumps back to 0
     // a few seconds in. Played to its end, it reaches the last frame.
-    created.addEventListener("ended", () => {
-      created.currentTime = 0;
-      startPlaying(created);
-    });
+    created.addEventListener("ended", () => playAgainFromStart(created));
     created.addEventListener("error", () => renderLog(`No se pudo cargar el vídeo: ${src}`), { once: true });
     created.src = src;
     video = created;
@@ -89,6 +86,12 @@ function startPlaying(video: HTMLVideoElement): void {
   } catch {
     // A refused start is retried at the next lookup.
   }
+}
+
+// What a player does at its end in place of `loop`, which cuts an MP4 short in the web engine.
+export function playAgainFromStart(video: HTMLVideoElement): void {
+  video.currentTime = 0;
+  startPlaying(video);
 }
 
 export function lookupVideo(src: string): HTMLVideoElement | null {

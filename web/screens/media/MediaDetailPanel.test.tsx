@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { MediaRecord, MediaUsage } from "../../console/mediaApi";
 import { MediaDetailPanel } from "./MediaDetailPanel";
@@ -36,5 +36,17 @@ describe("MediaDetailPanel", () => {
     expect(screen.getByText("Video")).toBeInTheDocument();
     expect(screen.queryByText("Tamaño")).toBeNull();
     expect(screen.getByText("1 KB")).toBeInTheDocument();
+  });
+
+  it("plays a video again from its start when it ends, never through the element's own loop", () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, "play").mockResolvedValue(undefined);
+    const { container } = render(<MediaDetailPanel row={record(3, "Tres")} folders={[]} onChanged={() => {}} onDeleted={() => {}} onNotice={() => {}} />);
+    const video = container.querySelector("video")!;
+    expect(video.loop).toBe(false);
+    video.currentTime = 12;
+    fireEvent.ended(video);
+    expect(video.currentTime).toBe(0);
+    expect(play).toHaveBeenCalled();
+    play.mockRestore();
   });
 });

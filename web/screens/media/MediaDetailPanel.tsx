@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { liveStore } from "../../console/liveStore";
+import { playAgainFromStart } from "../../renderer/mediaCache";
 import { fileUrl, mediaApi, type MediaFolder, type MediaRecord, type MediaUsage } from "../../console/mediaApi";
 import { dangerButtonClass, inputClass, primaryButtonClass, secondaryButtonClass } from "../../console/styles";
 import { errorMessage } from "../../windows/ipc";
@@ -32,7 +33,14 @@ function Preview({ row }: { row: MediaRecord }) {
   return (
     <div className="aspect-video overflow-hidden rounded-lg bg-black">
       {row.kind === "video" ? (
-        <video key={row.id} src={fileUrl(row)} controls muted loop className="h-full w-full object-contain" />
+        <video
+          key={row.id}
+          src={fileUrl(row)}
+          controls
+          muted
+          onEnded={(event) => playAgainFromStart(event.currentTarget)}
+          className="h-full w-full object-contain"
+        />
       ) : (
         <img src={fileUrl(row)} alt={row.name} className="h-full w-full object-contain" />
       )}
