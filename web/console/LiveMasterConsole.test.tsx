@@ -189,7 +189,9 @@ describe("LiveMasterConsole", () => {
     await userEvent.type(screen.getByRole("textbox", { name: "Buscar" }), "{Escape}");
     expect(liveStore.getState().textCleared).toBe(false);
     act(() => liveStore.getState().toggleBlack());
-    (document.activeElement as HTMLElement).blur();
+    // Out of the field by a click elsewhere: keys typed just after a field lost the focus in any
+    // other way still count as typing.
+    await userEvent.click(document.body);
     await userEvent.keyboard("{Escape}");
     expect(liveStore.getState()).toMatchObject({ textCleared: true, black: false });
   });

@@ -1,5 +1,6 @@
 // The console-wide key handler: live actions by the current bindings, and the fixed undo/redo keys.
 import { useEffect } from "react";
+import { createFieldTyping, isField, type FieldTyping } from "./fieldTyping";
 import { actionForCombo, comboFromEvent, type Bindings, type ShortcutActionId } from "./shortcuts";
 import { shortcutStore } from "./shortcutsStore";
 
@@ -54,8 +55,6 @@ const runAction: Record<ShortcutActionId, (live: LiveActions) => void> = {
   clearLowerThird: (l) => l.clearLayer("lowerThird"),
 };
 
-const FIELD_TAGS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
-
 const MODAL_SELECTOR = '[aria-modal="true"], dialog[open]';
 
 export function modalOpen(): boolean {
@@ -64,9 +63,9 @@ export function modalOpen(): boolean {
 
 // `dialogOpen`: a modal dialog was open when the key went down. Its own Escape handler may already
 // have closed it by the time the key reaches this handler; that Escape belongs to the dialog.
-export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targets, dialogOpen = false): void {
-  const target = event.target as { tagName?: string } | null;
-  const inField = FIELD_TAGS.has(target?.tagName ?? "");
+// `typing` follows the page's fields; without it only the key's own target tells.
+export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targets, dialogOpen = false, typing: FieldTyping = createFieldTyping()): void {
+  const inField = typing.keyDown(event);
   const view = on.view();
   if (event.defaultPrevented) return;
 
@@ -78,7 +77,12 @@ export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targ
     return;
   }
   // Typing never drives the output: Escape in a search field clears the field, not the screens.
-  if (inField) return;
+  // A key typed for a field that has lost the focus does nothing where it landed either (a Space
+  // would press the button just clicked).
+  if (inField) {
+    if (!isField(event.target)) event.preventDefault();
+    return;
+  }
   if (event.key === "Escape" && dialogOpen) return;
 
   const combo = comboFromEvent(event);
@@ -94,15 +98,22 @@ export function handleGlobalKey(event: KeyboardEvent, on: ShortcutTargets = targ
 export function useGlobalShortcuts(): void {
   useEffect(() => {
     const withDialog = new WeakSet<KeyboardEvent>();
+    const typing = createFieldTyping();
     const early = (event: KeyboardEvent) => {
       if (modalOpen()) withDialog.add(event);
     };
-    const listener = (event: KeyboardEvent) => handleGlobalKey(event, targets, withDialog.has(event));
+    const listener = (event: KeyboardEvent) => handleGlobalKey(event, targets, withDialog.has(event), typing);
+    const pointerDown = (event: MouseEvent) => typing.pointerDown(event);
+    const focusOut = (event: FocusEvent) => typing.focusOut(event);
     window.addEventListener("keydown", early, true);
     window.addEventListener("keydown", listener);
+    window.addEventListener("mousedown", pointerDown, true);
+    window.addEventListener("focusout", focusOut, true);
     return () => {
       window.removeEventListener("keydown", early, true);
       window.removeEventListener("keydown", listener);
+      window.removeEventListener("mousedown", pointerDown, true);
+      window.removeEventListener("focusout", focusOut, true);
     };
   }, []);
 }

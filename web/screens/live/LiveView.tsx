@@ -78,16 +78,22 @@ function SelectedItem() {
   );
 }
 
+// Each column takes its size from the grid alone (size and layout containment), so a change inside
+// one, such as a key typed into a panel's field, lays out and repaints that column only. Without it
+// every keystroke laid out and repainted the whole window, which costs 60-80 ms a key when drawn in
+// software: typed keys then queued up behind the page, and a click could overtake them.
+const column = "min-h-0 [contain:size_layout]";
+
 export function LiveView() {
   return (
     <div className="grid h-full min-h-0 grid-cols-[248px_minmax(0,1fr)_232px] min-[1280px]:grid-cols-[300px_minmax(0,1fr)_272px]">
-      <aside className="flex min-h-0 flex-col gap-3 border-r border-white/10 p-3">
+      <aside className={`${column} flex flex-col gap-3 border-r border-white/10 p-3`}>
         <LiveQuickActions />
         <QuickSongSearch />
         <LiveServiceHeader />
         <ServiceOrderPanel />
       </aside>
-      <div className="grid-pattern flex min-h-0 flex-col gap-4 overflow-y-auto p-4">
+      <div className={`${column} grid-pattern flex flex-col gap-4 overflow-y-auto p-4`}>
         <div className="flex items-stretch gap-3">
           <PreviewMonitor />
           <TakeButton />
@@ -95,7 +101,7 @@ export function LiveView() {
         </div>
         <SelectedItem />
       </div>
-      <aside className="min-h-0 border-l border-white/10">
+      <aside className={`${column} border-l border-white/10`}>
         <ToolsAside />
       </aside>
     </div>
