@@ -60,6 +60,29 @@ protected:
         return call(table, app, command, Json{{"path", path}}.dump());
     }
 
+    // A target that every writer must refuse, with the refusal's start.
+    struct Refused {
+        fs::path target;  // chosen with an extension, so that every writer keeps it as it is
+        std::string prefix;
+    };
+    static constexpr const char* kWriters[] = {"create_backup", "export_service", "export_songs_openlyrics", "export_logs"};
+    // Every writer refuses every target, and neither folder changes.
+    void expect_refused(const std::vector<Refused>& cases) {
+        auto data_before = listing(data());
+        auto logs_before = listing(app.log_dir());
+        for (const char* command : kWriters) {
+            for (const auto& c : cases) {
+                auto out = write(command, c.target);
+                EXPECT_FALSE(out.ok) << command << " wrote " << c.target;
+                EXPECT_EQ(out.text, c.prefix + c.target.string()) << command;
+            }
+        }
+        EXPECT_EQ(listing(data()), data_before);
+        EXPECT_EQ(listing(app.log_dir()), logs_before);
+    }
+    const std::string in_data = "No se puede escribir dentro de la carpeta de datos de Orlenta: ";
+    const std::string in_logs = "No se puede escribir dentro de la carpeta de registros de Orlenta: ";
+
     testing::TempDir dir;
     testing::FakeApp app{dir.path()};
     CommandTable table = commands::build_command_table();
@@ -67,18 +90,13 @@ protected:
     std::string service_id;
 };
 
-const char* const kWriters[] = {"create_backup", "export_service", "export_songs_openlyrics", "export_logs"};
-
 TEST_F(WriteTargets, NoWriterReachesTheDataOrLogFolder) {
     fs::create_directories(dir.path() / "fuera");
     fs::create_directory_symlink(data(), dir.path() / "fuera" / "enlace");
     fs::create_symlink(data() / "orlenta.db", dir.path() / "fuera" / "copia.zip");
-    const std::string in_data = "No se puede escribir dentro de la carpeta de datos de Orlenta: ";
-    const std::string in_logs = "No se puede escribir dentro de la carpeta de registros de Orlenta: ";
-    struct Case {
-        fs::path target;  // chosen with an extension, so that every writer keeps it as it is
-        std::string prefix;
-    } cases[] = {
+    auto data_before = listing(data());
+    auto logs_before = listing(app.log_dir());
+    expect_refused({
         {data() / "orlenta.db", in_data},
         {data() / "orlenta.db-wal", in_data},
         {data() / "media" / ".." / "orlenta.db", in_data},
@@ -90,16 +108,7 @@ TEST_F(WriteTargets, NoWriterReachesTheDataOrLogFolder) {
         {dir.path() / "fuera" / "copia.zip", in_data},
         {app.log_dir() / "orlenta.log", in_logs},
         {app.log_dir() / "copia.zip", in_logs},
-    };
-    auto data_before = listing(data());
-    auto logs_before = listing(app.log_dir());
-    for (const char* command : kWriters) {
-        for (const auto& c : cases) {
-            auto out = write(command, c.target);
-            EXPECT_FALSE(out.ok) << command << " wrote " << c.target;
-            EXPECT_EQ(out.text, c.prefix + c.target.string()) << command;
-        }
-    }
+    });
     // The song export names a folder: the data folder and its media folder are refused too.
     for (const auto& folder : {data(), data() / "media", data() / ".", app.log_dir()}) {
         auto out = write("export_songs_openlyrics", folder);
@@ -121,30 +130,16 @@ TEST_F(WriteTargets, NoWriterReachesTheLibraryThroughASecondMount) {
     auto log_view = testing::BindMount::make(app.log_dir(), dir.path() / "vista-registros");
     ASSERT_TRUE(log_view);
     const auto view = dir.path() / "vista";
-    const std::string in_data = "No se puede escribir dentro de la carpeta de datos de Orlenta: ";
-    const std::string in_logs = "No se puede escribir dentro de la carpeta de registros de Orlenta: ";
-    struct Case {
-        fs::path target;
-        std::string prefix;
-    } cases[] = {
+    auto data_before = listing(data());
+    expect_refused({
         {view / "orlenta.db", in_data},
         {view / "media" / "foto.jpg", in_data},
         {view / "media" / "nueva.zip", in_data},
         {view / "media" / "otra" / "copia.zip", in_data},  // a folder that does not exist yet
         {dir.path() / "vista-registros" / "orlenta.log", in_logs},
-    };
-    auto data_before = listing(data());
-    auto logs_before = listing(app.log_dir());
-    for (const char* command : kWriters) {
-        for (const auto& c : cases) {
-            auto out = write(command, c.target);
-            EXPECT_FALSE(out.ok) << command << " wrote " << c.target;
-            EXPECT_EQ(out.text, c.prefix + c.target.string()) << command;
-        }
-    }
+    });
     EXPECT_FALSE(write("export_songs_openlyrics", view).ok);
     EXPECT_EQ(listing(data()), data_before);
-    EXPECT_EQ(listing(app.log_dir()), logs_before);
     EXPECT_TRUE(read_file(data() / "orlenta.db").starts_with("SQLite format 3"));
 }
 
