@@ -10,7 +10,7 @@
 //   (both read from the shared wall clock), p50/p95/max over a series of takes.
 // Run it through bench/console_idle.sh, which starts it under Xvfb.
 import { execFileSync } from "node:child_process";
-import { readFileSync, realpathSync } from "node:fs";
+import { readdirSync, readFileSync, realpathSync } from "node:fs";
 import path from "node:path";
 import { waitFor } from "../tests/e2e/harness.mjs";
 import { inPage, openSession, startDriver, tmp, windowsByKind } from "../tests/e2e/program.mjs";
@@ -19,10 +19,14 @@ import { openConsole, programProcesses, takeSlide } from "./console_session.mjs"
 const SECONDS = Number(process.env.ORLENTA_BENCH_SECONDS ?? 10);
 const TAKES = Number(process.env.ORLENTA_BENCH_TAKES ?? 20);
 const SETTLE_MS = 3000;
+// ORLENTA_BENCH_THREADS=1: the busiest threads under each line.
+const THREADS = !!process.env.ORLENTA_BENCH_THREADS;
 const binary = realpathSync(process.env.ORLENTA_BIN);
 const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim()) || 100;
 
-const VIDEO_NAME = "video-1080p";
+// ORLENTA_BENCH_VIDEO=<absolute path>: a video of your own in place of the generated clip.
+const OWN_VIDEO = process.env.ORLENTA_BENCH_VIDEO ? path.resolve(process.env.ORLENTA_BENCH_VIDEO) : null;
+const VIDEO_NAME = OWN_VIDEO ? path.parse(OWN_VIDEO).name : "video-1080p";
 const VIDEO_SECONDS = 20;
 
 let browser;
@@ -44,7 +48,7 @@ function makeVideo() {
 }
 
 async function seed() {
-  const video = makeVideo();
+  const video = OWN_VIDEO ?? makeVideo();
   const result = await inPage(browser, async (shell, videoPath) => {
     const imported = await shell.invoke("import_media", { paths: [videoPath], folderId: null, onProgress: new shell.Channel(() => {}) });
     if (imported.added.length !== 1) throw new Error(`the video did not import: ${JSON.stringify(imported.failed)}`);
@@ -139,6 +143,41 @@ function cpuTimes() {
   return times;
 }
 
+// CPU seconds used so far by each thread of the program's processes, by "pid/tid".
+function threadTimes() {
+  const times = new Map();
+  for (const pid of programProcesses(binary)) {
+    let tids = [];
+    try {
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    for (const tid of tids) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");
+        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const thread = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+        times.set(`${pid}/${tid}`, { where: part(pid, name), thread, seconds: (Number(fields[11]) + Number(fields[12])) / ticks });
+      } catch {
+        // Gone meanwhile.
+      }
+    }
+  }
+  return times;
+}
+
+// The busiest threads between two readings, by part and thread name.
+function busiestThreads(before, after, elapsed) {
+  const byThread = new Map();
+  for (const [key, now] of after) {
+    const name = `${now.where}: ${now.thread}`;
+    byThread.set(name, (byThread.get(name) ?? 0) + now.seconds - (before.get(key)?.seconds ?? 0));
+  }
+  return [...byThread].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([name, used]) => `    ${((used / elapsed) * 100).toFixed(1).padStart(6)} %  ${name}`).join("\n");
+}
+
 // Which part of the program a process is: the output's web process, the console's, or the rest
 // (the program's own process, which draws every window, and the network process).
 function part(pid, name) {
@@ -149,10 +188,12 @@ function part(pid, name) {
 async function measureCpu(label) {
   await sleep(SETTLE_MS);
   const before = cpuTimes();
+  const threadsBefore = THREADS ? threadTimes() : null;
   const paintsBefore = await outputPaints();
   const started = performance.now();
   await sleep(SECONDS * 1000);
   const after = cpuTimes();
+  const threadsAfter = THREADS ? threadTimes() : null;
   const elapsed = (performance.now() - started) / 1000;
   const paints = (await outputPaints()) - paintsBefore;
   const byPart = new Map([["output", 0], ["console", 0], ["program", 0]]);
@@ -168,6 +209,7 @@ async function measureCpu(label) {
   console.log(
     `${label.padEnd(42)} ${percent(total).padStart(8)} of one core over ${elapsed.toFixed(1)} s  (${parts}; output paints ${(paints / elapsed).toFixed(1)}/s)`,
   );
+  if (THREADS) console.log(busiestThreads(threadsBefore, threadsAfter, elapsed));
 }
 
 async function measureTakes() {
@@ -240,7 +282,7 @@ try {
   await measureCpu("a countdown live (one new frame a second)");
   await clearAll();
   await itemLive(VIDEO_NAME);
-  await measureCpu("a 1080p H.264 video live");
+  await measureCpu(OWN_VIDEO ? `${VIDEO_NAME} live` : "a 1080p H.264 video live");
 } finally {
   await browser.deleteSession().catch(() => {});
   driver.stop();
