@@ -1,5 +1,5 @@
 #pragma once
-// How a window looks before its page paints.
+// How a window looks before its page paints, and how its page is drawn.
 #include <functional>
 
 #include <gtk/gtk.h>

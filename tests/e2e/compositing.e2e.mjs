@@ -3,7 +3,7 @@
 // always. On the output, drawn as this machine's GL decides, a crossfade passes through the mixed
 // picture and a video moves.
 import { execFileSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
 import { inPage, tmp, windowsByKind } from "./program.mjs";
@@ -77,9 +77,13 @@ async function showOnOutput(frame, transitionMs) {
 }
 
 async function before() {
+  mkdirSync(shots, { recursive: true });
   await openDriver();
   execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30", "-t", "6", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", clip]);
   await start({ env: { WEBKIT_DISABLE_COMPOSITING_MODE: "0" } });
+  await call("open_output", { monitorIndex: 0 });
+  output = await waitFor(async () => (await windowsByKind(browser)).output, "the output window");
+  await browser.switchToWindow(windows.main);
 }
 
 test("the console never composites, an output window only on a GPU, other windows always", async () => {
@@ -87,13 +91,11 @@ test("the console never composites, an output window only on a GPU, other window
   const software = line.includes("las salidas dibujan sin composición");
   const glContext = !line.includes("sin contexto GL");
   console.log(`  ${line.slice(line.indexOf("gráficos: "))}`);
-  await call("open_output", { monitorIndex: 0 });
   await call("open_about", {});
   const found = await waitFor(async () => {
     const all = await windowsByKind(browser);
-    return all.output && all.about ? all : null;
-  }, "the output and about windows");
-  output = found.output;
+    return all.about ? all : null;
+  }, "the about window");
   const seen = {};
   for (const kind of ["main", "output", "about"]) {
     await browser.switchToWindow(found[kind]);
