@@ -7,7 +7,8 @@
 //   Each line gives the whole and its parts: the output's web process, the console's web process,
 //   and the program's own process with the rest (it draws every window and relays the frames);
 // - TAKE: when the console's Live monitor paints the new slide, against when the output does
-//   (both read from the shared wall clock), p50/p95/max over a series of takes.
+//   (both read from the shared wall clock), p50/p95/max over a series of takes; and when the output
+//   has painted it and drawn its next animation frame.
 // Run it through bench/console_idle.sh, which starts it under Xvfb.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, realpathSync } from "node:fs";
@@ -79,13 +80,14 @@ async function seed() {
 }
 
 // Records, in the current page, the wall-clock time of the first paint of the canvas named `label`
-// after `window.__paint.armed` is set, and counts that canvas's paints.
+// after `window.__paint.armed` is set, and of the page's next animation frame after it (the
+// paint has been drawn to the window by then, composited or not); counts that canvas's paints.
 function hookPaints(label) {
   return browser.execute((name) => {
     const proto = CanvasRenderingContext2D.prototype;
     const original = proto.setTransform;
     const epoch = () => performance.timeOrigin + performance.now();
-    window.__paint = { armed: false, at: null, count: 0, frame: null };
+    window.__paint = { armed: false, at: null, shown: null, count: 0, frame: null };
     proto.setTransform = function (...args) {
       const mine = this.canvas === document.querySelector(`canvas[aria-label='${name}']`);
       // One paint may set the transform more than once within its animation frame.
@@ -96,7 +98,10 @@ function hookPaints(label) {
       if (window.__paint.armed && mine) {
         window.__paint.armed = false;
         // Runs right after this animation frame's paint.
-        queueMicrotask(() => (window.__paint.at = epoch()));
+        queueMicrotask(() => {
+          window.__paint.at = epoch();
+          requestAnimationFrame(() => (window.__paint.shown = epoch()));
+        });
       }
       return original.apply(this, args);
     };
@@ -107,6 +112,7 @@ function arm() {
   return browser.execute(() => {
     window.__paint.armed = true;
     window.__paint.at = null;
+    window.__paint.shown = null;
   });
 }
 
@@ -215,6 +221,8 @@ async function measureCpu(label) {
 async function measureTakes() {
   const lags = [];
   const toMonitor = [];
+  const toOutput = [];
+  const toShown = [];
   const labels = ["Estrofa 1 (1)", "Coro 1 (2)"];
   for (let i = 0; i < TAKES; i++) {
     await browser.switchToWindow(windows.output);
@@ -225,8 +233,11 @@ async function measureTakes() {
     const monitor = await waitFor(() => browser.execute(() => window.__paint.at), "the Live monitor's paint", 5000, 10);
     await browser.switchToWindow(windows.output);
     const output = await waitFor(() => browser.execute(() => window.__paint.at), "the output's paint", 5000, 10);
+    const shown = await waitFor(() => browser.execute(() => window.__paint.shown), "the output's next frame", 5000, 10);
     lags.push(monitor - output);
     toMonitor.push(monitor - at);
+    toOutput.push(output - at);
+    toShown.push(shown - at);
     await sleep(400);
   }
   const line = (label, values) => {
@@ -235,6 +246,8 @@ async function measureTakes() {
     console.log(`${label.padEnd(44)} p50 ${q(0.5).toFixed(1)} ms  p95 ${q(0.95).toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`);
   };
   line(`TAKE → painted on the Live monitor (${TAKES})`, toMonitor);
+  line(`TAKE → painted on the output (${TAKES})`, toOutput);
+  line("TAKE → the output's next frame after it", toShown);
   line("Live monitor's paint − output's paint", lags);
   await browser.switchToWindow(windows.main);
 }
