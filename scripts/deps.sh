@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev nlohmann-json3-dev libzip-dev libxml2-dev
   libgdk-pixbuf-2.0-dev libwebp-dev libsodium-dev libcurl4-openssl-dev uuid-dev libicu-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libglib2.0-dev-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   xvfb xauth webkit2gtk-driver xdotool dbus-x11 at-spi2-core

@@ -56,6 +56,9 @@ WindowConfig main_window() {
     w.visible = false;
     w.drag_drop = false;
     w.background = Rgb{0x09, 0x09, 0x0B};
+    // Its once-a-second footer clock then repaints a few pixels instead of having the whole
+    // window redrawn by GL, which costs a full core share on software GL.
+    w.compositing = Compositing::Never;
     return w;
 }
 

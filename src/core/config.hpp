@@ -21,6 +21,15 @@ struct Rgb {
     unsigned char r = 0, g = 0, b = 0;
 };
 
+// How a window's page is drawn: through the web engine's GL compositor, or without it (the page
+// repaints only what changed, in software). Software GL (no GPU) makes compositing costly: the
+// whole window is redrawn on the CPU for every change.
+enum class Compositing {
+    Always,
+    Never,
+    Automatic,  // composited where GL runs on a GPU, not where it runs in software
+};
+
 // A window as the shell creates it. Sizes are logical pixels.
 struct WindowConfig {
     std::string label;
@@ -41,6 +50,7 @@ struct WindowConfig {
     bool skip_taskbar = false;
     bool focus = true;         // focused when first shown
     bool accept_focus = true;  // false: never takes the keyboard from the other windows
+    Compositing compositing = Compositing::Always;
     bool visible = true;
     bool drag_drop = true;  // file drops caught by the shell
     std::optional<Rgb> background;

@@ -52,6 +52,8 @@ WindowConfig output_window_config(const MonitorEntry& monitor) {
     config.fullscreen = true;
     config.hide_cursor = true;
     config.background = Rgb{0, 0, 0};
+    // A video composited by software GL costs several cores; drawn without compositing, a fraction.
+    config.compositing = Compositing::Automatic;
     // The keyboard stays with the console: its shortcuts drive the output.
     config.focus = false;
     config.accept_focus = false;

@@ -1,11 +1,13 @@
 #include "shell/app.hpp"
 
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <utility>
 
 #include "base/log.hpp"
 #include "shell/folders.hpp"
+#include "shell/gl_probe.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/reply_text.hpp"
 #include "shell/window_entry.hpp"
@@ -184,6 +186,35 @@ WebKitWebContext* ShellApp::ensure_context() {
     return web_context_.get();
 }
 
+void ShellApp::start_gl_probe() {
+    auto answer = std::make_shared<std::promise<bool>>();
+    software_gl_ = answer->get_future().share();
+    GlFacts facts;
+    facts.display = gdk_display_get_default() != nullptr;
+    if (const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE")) facts.always_software = forced;
+    tasks_.post([answer, facts]() mutable {
+        std::string named = "sin contexto GL";
+        facts.renderer = [&named] {
+            auto renderer = query_gl_renderer();
+            if (renderer) named = *renderer;
+            return renderer;
+        };
+        bool software = shell::gl_in_software(facts);
+        log::info("orlenta_lib::shell", "gráficos: " + named +
+                                            (software ? "; las salidas dibujan sin composición" : "; las salidas se componen por GPU"));
+        answer->set_value(software);
+    });
+}
+
+bool ShellApp::gl_in_software() {
+    if (!software_gl_.valid()) start_gl_probe();
+    try {
+        return software_gl_.get();
+    } catch (const std::future_error&) {
+        return true;  // the probe never answered
+    }
+}
+
 void ShellApp::on_monitors_changed() {
     for (auto& [label, entry] : windows_) follow_monitors(*entry);
 }
@@ -195,6 +226,8 @@ void ShellApp::on_activate() {
     g_set_application_name(context_.package.product_name.c_str());
     gtk_window_set_default_icon_name(context_.package.identifier.c_str());
     ensure_context();
+    // Asked now, off the main thread, so the answer is there when the first output opens.
+    start_gl_probe();
     // The first visible window (the splash) goes on screen at once. Hidden windows after it are
     // created now, but their pages load only once it has started talking to the host: two pages
     // starting together would slow the one the user is looking at.
@@ -292,9 +325,10 @@ void add_command_port(WindowEntry& entry, bool hide_cursor, const std::string& m
 }
 
 // The web view, with its settings and background, put in the window.
-void add_web_view(WindowEntry& entry, const WindowConfig& config, WebKitWebContext* context, bool automation) {
+void add_web_view(WindowEntry& entry, const WindowConfig& config, WebKitWebContext* context, bool automation,
+                  const std::function<bool()>& gl_in_software) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-    set_view_rendering(settings.get(), config);
+    set_view_rendering(settings.get(), config.compositing, gl_in_software);
 #ifdef ORLENTA_DEBUG
     webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
@@ -370,7 +404,7 @@ AppResult<void> ShellApp::create_window_on_main(const WindowConfig& config, Page
     if (config.x && config.y) move_window_logical(*entry, *config.x, *config.y);
     GdkMonitor* fullscreen_monitor = place_on_fullscreen_monitor(entry->window, config);
     add_command_port(*entry, config.hide_cursor, media_server_ ? media_server_->base() : std::string());
-    add_web_view(*entry, config, web_context_.get(), options_.automation);
+    add_web_view(*entry, config, web_context_.get(), options_.automation, [this] { return gl_in_software(); });
     WindowEntry* raw = entry.get();
     connect_window_signals(raw);
     windows_.emplace(config.label, std::move(entry));

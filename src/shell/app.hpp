@@ -3,6 +3,7 @@
 // view per window sharing one web context, the command channel, events and progress channels.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,6 +93,10 @@ private:
     void on_activate();
     void on_monitors_changed();
     WebKitWebContext* ensure_context();
+    // Whether GL draws in software here, for the windows that composite only on a GPU. Asked once,
+    // on the task pool; the first window that needs the answer waits for it.
+    void start_gl_probe();
+    bool gl_in_software();
 
     AppContext context_;
     const CommandTable& commands_;
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<MonitorSource> monitor_source_;
     SchemeSettings scheme_settings_;
     std::unique_ptr<MediaServer> media_server_;
+    std::shared_future<bool> software_gl_;  // main thread
     GObjectPtr<GtkApplication> app_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;  // main thread only

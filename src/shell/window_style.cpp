@@ -15,8 +15,10 @@ void paint_window_background(GtkWidget* window, Rgb colour) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void set_view_rendering(WebKitSettings* settings, const WindowConfig& config) {
-    if (config.label == "main") webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+void set_view_rendering(WebKitSettings* settings, Compositing compositing, const std::function<bool()>& gl_in_software) {
+    bool composite = compositing == Compositing::Always || (compositing == Compositing::Automatic && !gl_in_software());
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, composite ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace orlenta::shell

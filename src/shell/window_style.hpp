@@ -1,5 +1,7 @@
 #pragma once
-// How a window looks before its page paints.
+// How a window looks before its page paints, and how its page is drawn.
+#include <functional>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,9 +13,8 @@ namespace orlenta::shell {
 // the web view has painted, are not the GTK theme's light grey.
 void paint_window_background(GtkWidget* window, Rgb colour);
 
-// The console ("main") draws without compositing: its once-a-second footer clock then repaints a
-// few pixels in software instead of having the whole window redrawn by GL, which costs a full core
-// share on software GL. The output windows keep compositing for their transitions and video.
-void set_view_rendering(WebKitSettings* settings, const WindowConfig& config);
+// The web engine's drawing policy for the window: composited or not, as its configuration says.
+// For Compositing::Automatic, `gl_in_software` is asked (and only then): no compositing on software GL.
+void set_view_rendering(WebKitSettings* settings, Compositing compositing, const std::function<bool()>& gl_in_software);
 
 }  // namespace orlenta::shell

@@ -135,6 +135,8 @@ TEST(Config, StartWindowsAndSettings) {
     EXPECT_EQ(main.min_width, 1024);
     EXPECT_EQ(main.min_height, 640);
     EXPECT_FALSE(main.visible || main.focus || main.decorations || main.drag_drop);
+    EXPECT_EQ(main.compositing, Compositing::Never);
+    EXPECT_EQ(splash.compositing, Compositing::Always);
 
     EXPECT_EQ(context.package.version, "1.0.0");
     EXPECT_EQ(context.package.description,

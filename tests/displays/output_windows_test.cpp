@@ -49,6 +49,8 @@ TEST_F(OutputWindows, OpenOutputCreatesAFullScreenBlackWindowOnTheMonitor) {
     // The keyboard stays with the console, whose shortcuts drive the output.
     EXPECT_FALSE(config.focus || config.accept_focus);
     EXPECT_FALSE(config.resizable || config.decorations || config.transparent);
+    // Composited on a GPU only: a video composited by software GL costs several cores.
+    EXPECT_EQ(config.compositing, Compositing::Automatic);
     ASSERT_TRUE(config.background);
     EXPECT_EQ(config.background->r + config.background->g + config.background->b, 0);
 
