@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { inPage, tmp, windowsByKind } from "./program.mjs";
+import { inPage, keepPainting, tmp, windowsByKind } from "./program.mjs";
 import { browser, call, closeAll, openDriver, reportFile, shots, start, windows } from "./console.mjs";
 import { baseFrame } from "./frames.mjs";
 
@@ -21,13 +21,7 @@ const composited = () => browser.execute(() => matchMedia("(-webkit-transform-3d
 // The output window as on screen, and its mean brightness (0–255), read back in the page.
 async function outputPicture(name) {
   await browser.switchToWindow(output);
-  // Without compositing WebDriver's screenshot waits for the page's next update: keep animation
-  // frames coming while it is taken.
-  await browser.execute(() => {
-    const end = performance.now() + 5000;
-    const step = () => performance.now() < end && requestAnimationFrame(step);
-    requestAnimationFrame(step);
-  });
+  await keepPainting(browser, 5000);
   const png = await browser.takeScreenshot();
   writeFileSync(path.join(shots, `compositing-${name}.png`), Buffer.from(png, "base64"));
   const answer = await inPage(

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expectEqual, runAll, test, waitFor } from "./harness.mjs";
-import { inPage, tmp, windowsByKind } from "./program.mjs";
+import { inPage, keepPainting, tmp, windowsByKind } from "./program.mjs";
 import { browser, call, closeAll, closeButton, openDriver, quit as quitBy, reportFile, screenshots, shot, shots, start } from "./console.mjs";
 import { solidPng as png } from "./png.mjs";
 
@@ -193,13 +193,7 @@ test("a video as the live background moves on the output window", async () => {
   const main = (await windowsByKind(browser)).main;
   const picture = async () => {
     await browser.switchToWindow(output);
-    // WebDriver's screenshot (without compositing) waits for the page's next update, and a still
-    // output asks for none: keep animation frames coming while it is taken.
-    await browser.execute(() => {
-      const end = performance.now() + 10000;
-      const step = () => performance.now() < end && requestAnimationFrame(step);
-      requestAnimationFrame(step);
-    });
+    await keepPainting(browser, 10000);
     const taken = await browser.takeScreenshot();
     await browser.switchToWindow(main);
     return taken;

@@ -96,3 +96,13 @@ export async function windowsByKind(browser) {
   }
   return found;
 }
+
+// WebDriver's screenshot waits for the page's next update, and a still page (drawn without
+// compositing) asks for none: keep animation frames coming for `ms` before taking one.
+export async function keepPainting(browser, ms) {
+  await browser.execute((until) => {
+    const end = performance.now() + until;
+    const step = () => performance.now() < end && requestAnimationFrame(step);
+    requestAnimationFrame(step);
+  }, ms);
+}

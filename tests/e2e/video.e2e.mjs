@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { runAll, test, waitFor } from "./harness.mjs";
-import { inPage, tmp, windowsByKind } from "./program.mjs";
+import { inPage, keepPainting, tmp, windowsByKind } from "./program.mjs";
 import { browser, call, closeAll, openDriver, ORDER_PANEL, reportFile, screenshots, shot, shots, start } from "./console.mjs";
 import { readPng } from "./png.mjs";
 
@@ -54,13 +54,7 @@ function timeIn(png, box) {
 let saved = 0;
 async function screenshotOf(handle) {
   await browser.switchToWindow(handle);
-  // WebDriver's screenshot waits for the page's next update, and a still picture asks for none:
-  // keep animation frames coming while it is taken.
-  await browser.execute(() => {
-    const end = performance.now() + 3000;
-    const step = () => performance.now() < end && requestAnimationFrame(step);
-    requestAnimationFrame(step);
-  });
+  await keepPainting(browser, 3000);
   // The picture is taken when asked for; encoding it takes the rest of the answer's time.
   const at = Date.now();
   const taken = Buffer.from(await browser.takeScreenshot(), "base64");
