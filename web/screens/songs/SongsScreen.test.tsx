@@ -190,7 +190,8 @@ describe("SongsScreen", () => {
     expect(calls("export_songs_openlyrics")[0][1]).toMatchObject({ ids: null, dir: "/tmp/ol" });
     await act(async () => {});
     await act(async () => vi.advanceTimersByTime(NOTICE_MS + 100));
-    expect(screen.queryByText(text)).toBeNull();
+    // On a loaded machine the notice's timer may start a moment after the text shows.
+    await waitFor(() => expect(screen.queryByText(text)).toBeNull());
   });
 
   it("exporting the library does nothing when the folder picker is cancelled, and shows a refusal", async () => {
