@@ -195,7 +195,7 @@ void ShellApp::start_gl_probe() {
     tasks_.post([answer, facts]() mutable {
         std::string named = "sin contexto GL";
         facts.renderer = [&named] {
-            auto renderer = query_gl_renderer();
+            auto renderer = query_gl_renderer_apart();
             if (renderer) named = *renderer;
             return renderer;
         };

@@ -1,5 +1,7 @@
 #include "shell/gl_probe.hpp"
 
+#include <glib.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -71,6 +73,18 @@ std::optional<std::string> query_gl_renderer() {
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
     }
     eglReleaseThread();
+    return renderer;
+}
+
+std::optional<std::string> query_gl_renderer_apart() {
+    gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"), const_cast<gchar*>(kGlProbeSwitch), nullptr};
+    gchar* out = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out, nullptr, &status, nullptr))
+        return std::nullopt;
+    std::optional<std::string> renderer;
+    if (g_spawn_check_wait_status(status, nullptr) && out && *out) renderer = out;
+    g_free(out);
     return renderer;
 }
 

@@ -21,6 +21,13 @@ struct GlFacts {
 // software rasterizer's name (llvmpipe, softpipe, swrast and the like).
 bool gl_in_software(const GlFacts& facts);
 
+// The program's switch that answers `query_gl_renderer` on standard output and ends.
+inline constexpr const char* kGlProbeSwitch = "--gl-renderer";
+
+// GL_RENDERER asked of the program started again with `kGlProbeSwitch`, so that no GL state of the
+// question stays in this process beside the web engine's own; none when it gives no answer.
+std::optional<std::string> query_gl_renderer_apart();
+
 // GL_RENDERER of a small GLES context on an off-screen EGL display; none when EGL gives none.
 // Takes a few hundred milliseconds on software GL: run it off the main thread.
 std::optional<std::string> query_gl_renderer();
